@@ -1,0 +1,33 @@
+#include "build_settings.h"
+#include "main_window/form1.h"
+#include "platform/code_page.h"
+#include "platform/form.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("tainoslov: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                   "is set); start it from a desktop session or under xvfb-run\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QString::fromUtf8(build_settings::ApplicationTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (const auto error = platform::CodePage::configureFromEnvironment()) {
+        std::fprintf(stderr, "tainoslov: %s\n", qPrintable(*error));
+        return 2;
+    }
+
+    main_window::Form1 mainWindow(QApplication::arguments().mid(1).join(u' '));
+    platform::Forms::Load(mainWindow);
+    if (!mainWindow.IsLoaded())
+        return 0;
+    mainWindow.show();
+    return QApplication::exec();
+}

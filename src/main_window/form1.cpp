@@ -1,0 +1,127 @@
+#include "main_window/form1.h"
+
+#include "build_settings.h"
+#include "platform/picture_button.h"
+#include "platform/separator_line.h"
+#include "platform/splitter_bar.h"
+#include "platform/status_label.h"
+#include "platform/text_pane.h"
+#include "platform/themed_icon.h"
+
+// Resources of a static library must be registered from outside any namespace.
+static void registerMainWindowResources() { Q_INIT_RESOURCE(main_window); }
+
+namespace main_window {
+
+namespace {
+
+struct ButtonDesign {
+    std::int16_t index;
+    float left;
+    const char* toolTip;
+    const char* themeIcon;
+    const char* ownIcon;
+};
+
+// Left to right, as the toolbar shows them.
+constexpr ButtonDesign toolbarDesign[ButtonCount] = {
+    {2, 60, "Очистить все", "edit-clear-all", ":/icons/clear-all.svg"},
+    {5, 420, "Очистить текущее", "edit-clear", ":/icons/clear-current.svg"},
+    {7, 960, "Открыть", "document-open", ":/icons/open.svg"},
+    {6, 1320, "Сохранить", "document-save", ":/icons/save.svg"},
+    {0, 1860, "Шифровать", "document-encrypt", ":/icons/encrypt.svg"},
+    {8, 2220, "Стоп", "process-stop", ":/icons/stop.svg"},
+    {3, 2760, "Ключ", "dialog-password", ":/icons/key.svg"},
+    {4, 3300, "О программе", "help-about", ":/icons/about.svg"},
+    {1, 3840, "Выход", "application-exit", ":/icons/exit.svg"},
+};
+
+constexpr float separatorX[SeparatorCount] = {840, 1740, 2640, 3180, 3720};
+
+constexpr float ButtonTop = 60;
+constexpr float ButtonSize = 315;
+constexpr float DesignWidth = 8130;
+constexpr float DesignHeight = 7320;
+
+} // namespace
+
+Form1::Form1(QString commandLine) : commandLine_(std::move(commandLine)) {
+    registerMainWindowResources();
+    setWindowTitle(QString::fromUtf8(build_settings::ApplicationTitle));
+    setWindowIcon(platform::themedIcon(QStringLiteral("tainoslov"), QStringLiteral(":/icons/tainoslov.svg")));
+    // The design size, without a layout pass: the first pass comes with the
+    // start-up size and starts from the design places.
+    const float perPixel = platform::twipsPerPixel(*this);
+    resize(platform::twipsToPixels(DesignWidth, perPixel),
+           platform::twipsToPixels(DesignHeight, perPixel));
+    createControls();
+    connectHandlers();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls() {
+    // Created first so that the panes lie above it: the bar shows, and takes
+    // the mouse, only in the gap between them.
+    Image1 = new platform::SplitterBar(this);
+    Image1->Move(0, 2700, 7455, 135);
+    createToolbar();
+    createPanes();
+    LabelStatus = new platform::StatusLabel(this);
+    LabelStatus->Move(120, 5280, 6795, 255);
+    LabelStatus->setText(QStringLiteral("Готов к работе"));
+
+    setCancelButton(Command1[1]);
+    QWidget::setTabOrder(Text1, Text2);
+    QWidget* previous = Text2;
+    for (const int index : {0, 2, 1, 3, 4, 5, 6, 7, 8}) {
+        QWidget::setTabOrder(previous, Command1[std::size_t(index)]);
+        previous = Command1[std::size_t(index)];
+    }
+}
+
+void Form1::createToolbar() {
+    for (const ButtonDesign& design : toolbarDesign) {
+        auto* button = new platform::PictureButton(
+            platform::themedIcon(QString::fromLatin1(design.themeIcon),
+                                 QString::fromLatin1(design.ownIcon)),
+            this);
+        button->Move(design.left, ButtonTop, ButtonSize, ButtonSize);
+        button->setToolTip(QString::fromUtf8(design.toolTip));
+        Command1[std::size_t(design.index)] = button;
+    }
+    for (int k = 0; k < SeparatorCount; ++k)
+        Line1[std::size_t(k)] =
+            new platform::SeparatorLine(this, separatorX[k], 60, 360, 2, QPalette::Dark);
+    for (int k = 0; k < SeparatorCount; ++k)
+        Line2[std::size_t(k)] =
+            new platform::SeparatorLine(this, separatorX[k], 60, 360, 1, QPalette::Light);
+}
+
+void Form1::createPanes() {
+    Text1 = new platform::TextPane(this);
+    Text1->Move(60, 420, 6855, 2295);
+    Text2 = new platform::TextPane(this);
+    Text2->Move(60, 2820, 6855, 2355);
+}
+
+void Form1::connectHandlers() {
+    for (std::size_t index = 0; index < Command1.size(); ++index) {
+        const auto i = std::int16_t(index);
+        connect(Command1[index], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        connect(Command1[index], &platform::PictureButton::mouseMoved, this,
+                [this, i](std::int16_t button, std::int16_t shift, float x, float y) {
+                    Command1_MouseMove(i, button, shift, x, y);
+                });
+    }
+    connect(Text1, &platform::TextPane::gotFocus, this, &Form1::Text1_GotFocus);
+    connect(Text2, &platform::TextPane::gotFocus, this, &Form1::Text2_GotFocus);
+    connect(Text1, &platform::TextPane::mouseMoved, this, &Form1::Text1_MouseMove);
+    connect(Text2, &platform::TextPane::mouseMoved, this, &Form1::Text2_MouseMove);
+    connect(LabelStatus, &platform::StatusLabel::mouseMoved, this, &Form1::LabelStatus_MouseMove);
+    connect(Image1, &platform::SplitterBar::mouseDown, this, &Form1::Image1_MouseDown);
+    connect(Image1, &platform::SplitterBar::mouseUp, this, &Form1::Image1_MouseUp);
+    connect(Image1, &platform::SplitterBar::mouseMoved, this, &Form1::Image1_MouseMove);
+}
+
+} // namespace main_window

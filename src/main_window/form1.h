@@ -1,0 +1,105 @@
+// The main window: the source and encrypted panes, the toolbar, the splitter
+// bar and the status line, with the window's whole life from load to unload.
+#pragma once
+
+#include "platform/form.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+class PictureButton;
+class SeparatorLine;
+class SplitterBar;
+class StatusLabel;
+class TextPane;
+} // namespace platform
+
+namespace main_window {
+
+// Layout constants, twips.
+inline constexpr float PaneTop = 420;
+inline constexpr float SplitterGap = 50;
+inline constexpr float StatusStrip = 300;
+inline constexpr float MinPaneHeight = 1000;
+inline constexpr float MinWindowHeight = 5000;
+inline constexpr float MinWindowWidth = 7220;
+
+inline constexpr int ButtonCount = 9;
+inline constexpr int SeparatorCount = 5;
+
+class Form1 : public platform::Form {
+    Q_OBJECT
+public:
+    // commandLine: the arguments after the program's own path, as one text.
+    explicit Form1(QString commandLine = {});
+    ~Form1() override;
+
+    std::array<platform::PictureButton*, ButtonCount> Command1{};
+    std::array<platform::SeparatorLine*, SeparatorCount> Line1{};
+    std::array<platform::SeparatorLine*, SeparatorCount> Line2{};
+    platform::TextPane* Text1 = nullptr;
+    platform::TextPane* Text2 = nullptr;
+    platform::StatusLabel* LabelStatus = nullptr;
+    platform::SplitterBar* Image1 = nullptr;
+
+    void Command1_Click(std::int16_t Index);
+
+    bool running() const { return Running; }
+    std::int16_t currentPane() const { return CurrentPane; }
+    bool dragging() const { return Dragging; }
+    QString positionRegPath() const { return PositionRegPath; }
+
+protected:
+    void Form_Load() override;
+    void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+    void Form_Unload(std::int16_t& Cancel) override;
+    void Form_Resize() override;
+    void Form_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
+
+private:
+    void createControls();
+    void createToolbar();
+    void createPanes();
+    void connectHandlers();
+
+    void Text1_GotFocus();
+    void Text2_GotFocus();
+    void EncryptOrDecrypt();
+    bool AcceptCodePageLosses(const QString& text);
+    platform::TextPane& CurrentPaneControl() const;
+    void ApplyFocusRule();
+
+    void Command1_MouseMove(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
+                            float Y);
+    void LabelStatus_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Text1_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Text2_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+
+    void Image1_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Image1_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Image1_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void FollowBarTop();
+    bool CorrectPaneHeights();
+
+    void LoadPlacement();
+    void SavePlacement();
+    void RecordPlacement();
+    void OpenCommandLineFile();
+
+    bool Dragging = false;
+    std::int16_t DragStartY = 0;
+    std::int32_t SavedWidth = 0;
+    std::int32_t SavedHeight = 0;
+    std::int32_t SavedLeft = 0;
+    std::int32_t SavedTop = 0;
+    QString PositionRegPath;
+    bool Running = false;
+    std::int16_t CurrentPane = 0;
+
+    QString commandLine_;
+};
+
+} // namespace main_window

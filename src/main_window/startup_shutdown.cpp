@@ -1,0 +1,113 @@
+// The main window's life: start-up with the remembered placement and the file
+// named on the command line, and the close sequence that stores the settings.
+#include "main_window/form1.h"
+
+#include "platform/executable_name.h"
+#include "platform/text_pane.h"
+#include "settings/settings_store.h"
+#include "text_files/text_files.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+
+namespace main_window {
+
+namespace {
+
+// Half-way values go to the even neighbour.
+std::int32_t nearestInt32(float value) {
+    const double rounded = std::nearbyint(double(value));
+    if (rounded <= double(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (rounded >= double(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(rounded);
+}
+
+// One pair of enclosing double quotes is removed; a lone quote leaves nothing.
+QString unquoted(const QString& commandLine) {
+    if (!commandLine.isEmpty() && commandLine.front() == u'"' && commandLine.back() == u'"')
+        return commandLine.size() >= 2 ? commandLine.mid(1, commandLine.size() - 2) : QString();
+    return commandLine;
+}
+
+} // namespace
+
+void Form1::Form_Load() {
+    Text1->setTop(PaneTop);
+    setHeight(MinWindowHeight);
+    setWidth(MinWindowWidth);
+    setTop((ScreenHeight() - Height()) / 2);
+    setLeft((ScreenWidth() - Width()) / 2);
+    PositionRegPath = QStringLiteral("Software\\") + platform::executableName() +
+                      QStringLiteral("\\Position");
+    if (settings::CreateKey(settings::HKEY_CURRENT_USER, PositionRegPath) ==
+        settings::REG_OPENED_EXISTING_KEY)
+        LoadPlacement();
+    CurrentPane = 1;
+    OpenCommandLineFile();
+}
+
+void Form1::OpenCommandLineFile() {
+    const QString path = unquoted(commandLine_);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).isFile())
+        text_files::ReadTextFile(*this, CurrentPaneControl(), path, text_files::Failures::Silent);
+}
+
+void Form1::LoadPlacement() {
+    using settings::GetDwordValue;
+    using settings::HKEY_CURRENT_USER;
+    SavedWidth = GetDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeWidth"));
+    if (SavedWidth != 0)
+        setWidth(float(SavedWidth));
+    SavedHeight = GetDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeHeight"));
+    if (SavedHeight != 0)
+        setHeight(float(SavedHeight));
+    setLeft(float(GetDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeLeft"))));
+    setTop(float(GetDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeTop"))));
+    if (Width() > ScreenWidth()) {
+        setWidth(ScreenWidth());
+        setLeft(0);
+    }
+    if (Height() > ScreenHeight()) {
+        setHeight(ScreenHeight());
+        setTop(0);
+    }
+}
+
+void Form1::RecordPlacement() {
+    if (State() != platform::WindowState::Normal)
+        return;
+    SavedWidth = nearestInt32(Width());
+    SavedHeight = nearestInt32(Height());
+    SavedLeft = nearestInt32(Left());
+    SavedTop = nearestInt32(Top());
+}
+
+void Form1::SavePlacement() {
+    using settings::HKEY_CURRENT_USER;
+    using settings::SaveDwordValue;
+    RecordPlacement();
+    SaveDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeWidth"), SavedWidth);
+    SaveDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeHeight"), SavedHeight);
+    SaveDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeLeft"), SavedLeft);
+    SaveDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeTop"), SavedTop);
+}
+
+void Form1::Form_QueryUnload(std::int16_t&, std::int16_t) { platform::Forms::Unload(*this); }
+
+void Form1::Form_Unload(std::int16_t& Cancel) {
+    if (Running) {
+        Running = false;
+        Cancel = -1;
+    }
+    SavePlacement();
+    for (auto i = std::int16_t(platform::Forms::Count() - 1); i >= 0; --i)
+        platform::Forms::Unload(platform::Forms::At(i));
+}
+
+} // namespace main_window

@@ -1,0 +1,132 @@
+// The panes' focus handlers and the toolbar commands.
+#include "main_window/form1.h"
+
+#include "cipher/apply_cipher.h"
+#include "key_dialog/current_key.h"
+#include "platform/code_page.h"
+#include "platform/message_boxes.h"
+#include "platform/picture_button.h"
+#include "platform/text_pane.h"
+
+namespace main_window {
+
+namespace {
+
+const QString EncryptTip = QStringLiteral("Шифровать");
+const QString DecryptTip = QStringLiteral("Дешифровать");
+
+void focusIfVisible(platform::TextPane& pane) {
+    if (pane.isVisible())
+        pane.setFocus();
+}
+
+} // namespace
+
+void Form1::Text1_GotFocus() {
+    Command1[0]->setToolTip(EncryptTip);
+    CurrentPane = 1;
+}
+
+void Form1::Text2_GotFocus() {
+    Command1[0]->setToolTip(DecryptTip);
+    CurrentPane = 2;
+}
+
+platform::TextPane& Form1::CurrentPaneControl() const { return CurrentPane == 1 ? *Text1 : *Text2; }
+
+void Form1::ApplyFocusRule() { focusIfVisible(CurrentPaneControl()); }
+
+void Form1::Command1_Click(std::int16_t Index) {
+    switch (Index) {
+    case 0:
+        EncryptOrDecrypt();
+        break;
+    case 1:
+        platform::Forms::Unload(*this);
+        break;
+    case 2:
+        Text1->setText(QString());
+        Text1->setTag(QString());
+        Text2->setText(QString());
+        Text2->setTag(QString());
+        ApplyFocusRule();
+        break;
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+        ApplyFocusRule();
+        break;
+    case 5: {
+        platform::TextPane& pane = CurrentPaneControl();
+        pane.setText(QString());
+        pane.setTag(QString());
+        focusIfVisible(pane);
+        break;
+    }
+    case 8:
+        Running = false;
+        ApplyFocusRule();
+        break;
+    default:
+        break;
+    }
+}
+
+void Form1::EncryptOrDecrypt() {
+    const QString direction = Command1[0]->toolTip();
+    platform::TextPane* source = nullptr;
+    platform::TextPane* target = nullptr;
+    if (direction == EncryptTip) {
+        source = Text1;
+        target = Text2;
+    } else if (direction == DecryptTip) {
+        source = Text2;
+        target = Text1;
+    } else {
+        return;
+    }
+    if (source->Text().isEmpty() || !AcceptCodePageLosses(source->Text())) {
+        focusIfVisible(*source);
+        return;
+    }
+    setMousePointer(platform::PointerArrowHourglass);
+    Running = true;
+    target->setText(QString());
+    const QString result = cipher::ApplyCipher(source->Text(), key_dialog::CurrentKey, Running);
+    target->setText(result);
+    Running = false;
+    setMousePointer(platform::PointerDefault);
+    focusIfVisible(*target);
+}
+
+// A character the code page lacks comes back from the cipher as '?': the
+// text would be damaged without a word, so the user decides first.
+bool Form1::AcceptCodePageLosses(const QString& text) {
+    const platform::CodePage& codePage = platform::CodePage::active();
+    int lost = 0;
+    QString first;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (codePage.covers(text[i].unicode()))
+            continue;
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() &&
+                          text[i + 1].isLowSurrogate();
+        if (first.isEmpty())
+            first = text.mid(i, pair ? 2 : 1);
+        ++lost;
+        if (pair)
+            ++i;
+    }
+    if (lost == 0)
+        return true;
+    const QString question =
+        QStringLiteral("В тексте есть знаки, которых нет в кодовой странице %1: %2 (первый из них "
+                       "— «%3»).\nШифр заменит их знаком «?», и исходный текст уже не "
+                       "восстановится.\n\nПродолжить?")
+            .arg(codePage.name())
+            .arg(lost)
+            .arg(first);
+    return platform::MessageBoxes::askYesNo(this, question);
+}
+
+} // namespace main_window

@@ -1,0 +1,43 @@
+// The single-byte code page in which files, hive strings and the cipher see
+// characters: windows-1251 unless TAINOSLOV_CODEPAGE names another.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+class CodePage {
+public:
+    // The code page in force for the whole program; without a prior
+    // configureFromEnvironment() it follows TAINOSLOV_CODEPAGE, falling back to
+    // windows-1251 when that names no single-byte code page.
+    static const CodePage& active();
+    // Selects the code page named by TAINOSLOV_CODEPAGE (windows-1251 when unset).
+    // Returns an error text, ready for the user, when the name is not a single-byte
+    // code page; windows-1251 is then in force.
+    static std::optional<QString> configureFromEnvironment();
+    // Builds the table of a single-byte code page; nullopt with *error set otherwise.
+    static std::optional<CodePage> fromName(const QString& name, QString* error);
+
+    QString name() const { return name_; }
+    // A unit that the code page lacks maps to '?' (0x3F).
+    std::uint8_t byteOf(char16_t unit) const { return bytes_[unit]; }
+    char16_t unitOf(std::uint8_t byte) const { return units_[byte]; }
+    // True when the unit survives the trip to its byte and back.
+    bool covers(char16_t unit) const { return unitOf(byteOf(unit)) == unit; }
+    // Unit by unit: a surrogate pair is two characters and two bytes.
+    QByteArray encode(const QString& text) const;
+    QString decode(const QByteArray& bytes) const;
+
+private:
+    CodePage() = default;
+    QString name_;
+    std::array<char16_t, 256> units_{};
+    std::array<std::uint8_t, 65536> bytes_{};
+};
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#include "platform/picture_button.h"
+
+#include "platform/mouse_forwarding.h"
+
+namespace platform {
+
+PictureButton::PictureButton(const QIcon& picture, QWidget* parent)
+    : QPushButton(parent), TwipsControl(static_cast<QWidget&>(*this)) {
+    setIcon(picture);
+    setIconSize(QSize(16, 16));
+    setMouseTracking(true);
+}
+
+void PictureButton::mouseMoveEvent(QMouseEvent* event) {
+    QPushButton::mouseMoveEvent(event);
+    const MouseArguments args = mouseArguments(*this, *event);
+    emit mouseMoved(args.Button, args.Shift, args.X, args.Y);
+    event->accept();
+}
+
+} // namespace platform

@@ -1,0 +1,24 @@
+// A command button showing a 16 x 16 picture and no caption.
+#pragma once
+
+#include "platform/twips.h"
+
+#include <QPushButton>
+
+#include <cstdint>
+
+namespace platform {
+
+class PictureButton : public QPushButton, public TwipsControl {
+    Q_OBJECT
+public:
+    explicit PictureButton(const QIcon& picture, QWidget* parent);
+
+signals:
+    void mouseMoved(std::int16_t Button, std::int16_t Shift, float X, float Y);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+} // namespace platform

@@ -1,0 +1,24 @@
+// A one-line label that reports mouse moves over it.
+#pragma once
+
+#include "platform/twips.h"
+
+#include <QLabel>
+
+#include <cstdint>
+
+namespace platform {
+
+class StatusLabel : public QLabel, public TwipsControl {
+    Q_OBJECT
+public:
+    explicit StatusLabel(QWidget* parent);
+
+signals:
+    void mouseMoved(std::int16_t Button, std::int16_t Shift, float X, float Y);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+} // namespace platform

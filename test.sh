@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test headless; exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+
+TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils imagemagick)
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+build_all
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"

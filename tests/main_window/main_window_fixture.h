@@ -1,0 +1,48 @@
+// A main window loaded, shown and active, as the program starts it, and closed
+// again at the end of the test.
+#pragma once
+
+#include "main_window/form1.h"
+#include "platform/form.h"
+#include "platform/picture_button.h"
+#include "platform/text_pane.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace test_support {
+
+class OpenMainWindow {
+public:
+    explicit OpenMainWindow(const QString& commandLine = {})
+        : window_(std::make_unique<main_window::Form1>(commandLine)) {
+        platform::Forms::setOnLastUnloaded([this] { ++programEnds_; });
+        platform::Forms::Load(*window_);
+        window_->show();
+        window_->activateWindow();
+        active_ = QTest::qWaitForWindowActive(window_.get());
+    }
+    ~OpenMainWindow() {
+        while (platform::Forms::Count() > 0)
+            platform::Forms::Unload(platform::Forms::At(platform::Forms::Count() - 1));
+        platform::Forms::setOnLastUnloaded({});
+    }
+
+    bool isActive() const { return active_; }
+    main_window::Form1& operator*() const { return *window_; }
+    main_window::Form1* operator->() const { return window_.get(); }
+    int programEnds() const { return programEnds_; }
+
+    void click(int index) const { QTest::mouseClick(window_->Command1[std::size_t(index)], Qt::LeftButton); }
+    void clickInto(platform::TextPane* pane) const {
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton);
+    }
+
+private:
+    std::unique_ptr<main_window::Form1> window_;
+    bool active_ = false;
+    int programEnds_ = 0;
+};
+
+} // namespace test_support

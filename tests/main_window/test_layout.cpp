@@ -1,0 +1,224 @@
+// The panes, the bar and the status line following the window's size, the
+// least sizes, and dragging the bar.
+#include "main_window_fixture.h"
+#include "platform/splitter_bar.h"
+#include "platform/status_label.h"
+#include "test_main.h"
+
+#include <QMouseEvent>
+
+using test_support::OpenMainWindow;
+
+namespace {
+
+// The arrangement every complete layout pass leaves behind.
+void verifyArrangement(const main_window::Form1& w) {
+    const float width = w.ScaleWidth() - 120;
+    QCOMPARE(w.Text1->Top(), 420.0f);
+    QCOMPARE(w.Image1->Top(), w.Text1->Top() + w.Text1->Height());
+    QCOMPARE(w.Text2->Top(), w.Image1->Top() + 50);
+    QCOMPARE(w.Text2->Top() + w.Text2->Height(), w.ScaleHeight() - 300);
+    QCOMPARE(w.LabelStatus->Top(), w.ScaleHeight() - w.LabelStatus->Height());
+    QCOMPARE(w.LabelStatus->Height(), 255.0f);
+    for (const float controlWidth :
+         {w.Text1->Width(), w.Text2->Width(), w.LabelStatus->Width(), w.Image1->Width()})
+        QCOMPARE(controlWidth, width);
+    QCOMPARE(w.Image1->Left(), 60.0f);
+    QCOMPARE(w.LabelStatus->Left(), 120.0f);
+}
+
+void sendBarMouse(main_window::Form1& w, QEvent::Type type, Qt::MouseButton button,
+                  Qt::MouseButtons held, float yTwips) {
+    const QPointF position(30, yTwips / 15.0f);
+    QMouseEvent event(type, position, w.Image1->mapToGlobal(position), button, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w.Image1, &event);
+}
+
+void pressBar(main_window::Form1& w, float y, Qt::MouseButton button = Qt::LeftButton) {
+    sendBarMouse(w, QEvent::MouseButtonPress, button, button, y);
+}
+
+void dragBar(main_window::Form1& w, float y, Qt::MouseButtons held = Qt::LeftButton) {
+    sendBarMouse(w, QEvent::MouseMove, Qt::NoButton, held, y);
+}
+
+void releaseBar(main_window::Form1& w, float y, Qt::MouseButton button = Qt::LeftButton) {
+    sendBarMouse(w, QEvent::MouseButtonRelease, button, Qt::NoButton, y);
+}
+
+} // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theFirstPassStartsFromTheDesignPlaces() {
+        main_window::Form1 w;
+        QCOMPARE(w.Image1->Top(), 2700.0f);
+        w.setHeight(6000);
+        const float expected = w.ScaleHeight() * 2700.0f / (2295.0f + 720 + 50 + 2355);
+        QCOMPARE(w.Image1->Top(), expected);
+        verifyArrangement(w);
+    }
+
+    void theBarKeepsItsShareOfTheHeight_data() {
+        QTest::addColumn<float>("newHeight");
+        QTest::newRow("taller") << 8000.0f;
+        QTest::newRow("lower") << 5400.0f;
+    }
+
+    void theBarKeepsItsShareOfTheHeight() {
+        QFETCH(float, newHeight);
+        OpenMainWindow w;
+        w->setHeight(6500);
+        const float before = w->Image1->Top();
+        const float clientBefore = w->ScaleHeight();
+        w->setHeight(newHeight);
+        QVERIFY(qAbs(w->Image1->Top() - before * w->ScaleHeight() / clientBefore) < 0.5f);
+        verifyArrangement(*w);
+    }
+
+    void theWindowKeepsItsLeastSize_data() {
+        QTest::addColumn<float>("width");
+        QTest::addColumn<float>("height");
+        QTest::newRow("too low") << 8000.0f << 3000.0f;
+        QTest::newRow("too narrow") << 5000.0f << 6000.0f;
+        QTest::newRow("too small both ways") << 2000.0f << 1500.0f;
+        QTest::newRow("shrunk to nothing") << 0.0f << 0.0f;
+    }
+
+    void theWindowKeepsItsLeastSize() {
+        QFETCH(float, width);
+        QFETCH(float, height);
+        OpenMainWindow w;
+        w->setWidth(width);
+        w->setHeight(height);
+        QVERIFY(w->Width() >= 7220);
+        QVERIFY(w->Height() >= 5000);
+        QVERIFY(w->isEnabled());
+        verifyArrangement(*w);
+        QVERIFY(w->Text1->Height() >= 1000);
+        QVERIFY(w->Text2->Height() >= 1000);
+    }
+
+    void aPaneNeverGetsLowerThanItsLeast_data() {
+        QTest::addColumn<float>("barTop");
+        QTest::addColumn<bool>("sourcePaneAtLeast");
+        QTest::newRow("source pane") << 1100.0f << true;
+        QTest::newRow("encrypted pane") << 9000.0f << false;
+    }
+
+    // Shrinking from a bar place near one end pushes that pane under its least height.
+    void aPaneNeverGetsLowerThanItsLeast() {
+        QFETCH(float, barTop);
+        QFETCH(bool, sourcePaneAtLeast);
+        OpenMainWindow w;
+        w->setHeight(9000);
+        pressBar(*w, 0);
+        dragBar(*w, barTop - w->Image1->Top());
+        releaseBar(*w, 0);
+        w->setHeight(5000);
+        const float client = w->ScaleHeight();
+        if (sourcePaneAtLeast) {
+            QCOMPARE(w->Text1->Height(), 1000.0f);
+            QCOMPARE(w->Image1->Top(), 1420.0f);
+            QCOMPARE(w->Text2->Top(), 1470.0f);
+            QCOMPARE(w->Text2->Height(), client - 1770);
+        } else {
+            QCOMPARE(w->Text2->Height(), 1000.0f);
+            QCOMPARE(w->Text2->Top(), client - 1300);
+            QCOMPARE(w->Image1->Top(), client - 1350);
+            QCOMPARE(w->Text1->Height(), client - 1770);
+        }
+    }
+
+    void draggingMovesTheGrabbedPointWithThePointer() {
+        OpenMainWindow w;
+        w->setHeight(8000);
+        const float start = w->Image1->Top();
+        pressBar(*w, 30);
+        QVERIFY(w->dragging());
+        dragBar(*w, 30 + 600);
+        QCOMPARE(w->Image1->Top(), start + 600);
+        verifyArrangement(*w);
+        releaseBar(*w, 30);
+        QVERIFY(!w->dragging());
+        dragBar(*w, 30 + 600);
+        QCOMPARE(w->Image1->Top(), start + 600);
+    }
+
+    void theGrabOffsetIsRoundedHalfToEven() {
+        OpenMainWindow w;
+        w->setHeight(8000);
+        const float start = w->Image1->Top();
+        // 37.5 twips is 2.5 pixels: the offset kept is 38, the pointer moved from 37.5.
+        pressBar(*w, 37.5f);
+        dragBar(*w, 37.5f + 300);
+        QCOMPARE(w->Image1->Top(), start + 300 - 0.5f);
+    }
+
+    void aDragEndsAtAPanesLeast_data() {
+        QTest::addColumn<float>("move");
+        QTest::newRow("upwards") << -20000.0f;
+        QTest::newRow("downwards") << 20000.0f;
+    }
+
+    void aDragEndsAtAPanesLeast() {
+        QFETCH(float, move);
+        OpenMainWindow w;
+        w->setHeight(8000);
+        pressBar(*w, 30);
+        dragBar(*w, 30 + move);
+        QVERIFY(!w->dragging());
+        if (move < 0) {
+            QCOMPARE(w->Text1->Height(), 1000.0f);
+            QCOMPARE(w->Image1->Top(), 1420.0f);
+        } else {
+            QCOMPARE(w->Text2->Height(), 1000.0f);
+            QCOMPARE(w->Text2->Top() + w->Text2->Height(), w->ScaleHeight() - 300);
+        }
+        const float limit = w->Image1->Top();
+        dragBar(*w, -move);
+        QCOMPARE(w->Image1->Top(), limit);
+    }
+
+    void onlyTheLeftButtonAloneDrags_data() {
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<int>("held");
+        QTest::newRow("right button") << int(Qt::RightButton) << int(Qt::RightButton);
+        QTest::newRow("left and right") << int(Qt::LeftButton)
+                                        << int(Qt::LeftButton | Qt::RightButton);
+    }
+
+    void onlyTheLeftButtonAloneDrags() {
+        QFETCH(int, pressed);
+        QFETCH(int, held);
+        OpenMainWindow w;
+        w->setHeight(8000);
+        const float start = w->Image1->Top();
+        pressBar(*w, 30, Qt::MouseButton(pressed));
+        dragBar(*w, 500, Qt::MouseButtons(held));
+        QCOMPARE(w->Image1->Top(), start);
+        QCOMPARE(w->LabelStatus->text(), QStringLiteral("Передвинуть разделитель"));
+        releaseBar(*w, 30, Qt::RightButton);
+        QVERIFY(!w->dragging());
+    }
+
+    void aMinimisedWindowIsLeftAloneAndLaidOutWhenRestored() {
+        OpenMainWindow w;
+        w->setHeight(7000);
+        const float barTop = w->Image1->Top();
+        w->showMinimized();
+        QTRY_VERIFY(w->isMinimized());
+        w->setHeight(9000);
+        QCOMPARE(w->Image1->Top(), barTop);
+        w->showNormal();
+        QTRY_VERIFY(!w->isMinimized());
+        verifyArrangement(*w);
+        QVERIFY(w->Image1->Top() > barTop);
+    }
+};
+
+TAINOSLOV_TEST_MAIN(LayoutTest)
+#include "test_layout.moc"
