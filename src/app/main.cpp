@@ -1,7 +1,7 @@
-#include "build_settings.h"
 #include "main_window/form1.h"
 #include "platform/code_page.h"
 #include "platform/form.h"
+#include "platform/qt_translations.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf8(build_settings::ApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::installQtTranslations(app, "ru");
     if (const auto error = platform::CodePage::configureFromEnvironment()) {
         std::fprintf(stderr, "tainoslov: %s\n", qPrintable(*error));
         return 2;

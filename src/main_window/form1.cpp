@@ -101,8 +101,10 @@ void Form1::createToolbar() {
 void Form1::createPanes() {
     Text1 = new platform::TextPane(this);
     Text1->Move(60, 420, 6855, 2295);
+    Text1->setAccessibleName(QStringLiteral("Исходный текст"));
     Text2 = new platform::TextPane(this);
     Text2->Move(60, 2820, 6855, 2355);
+    Text2->setAccessibleName(QStringLiteral("Шифрованный текст"));
 }
 
 void Form1::connectHandlers() {

@@ -2,6 +2,7 @@
 // bar and the status line, with the window's whole life from load to unload.
 #pragma once
 
+#include "key_dialog/form2.h"
 #include "platform/form.h"
 
 #include <QString>
@@ -36,6 +37,9 @@ public:
     // commandLine: the arguments after the program's own path, as one text.
     explicit Form1(QString commandLine = {});
     ~Form1() override;
+
+    // The key dialog lives as long as the program; start-up loads it hidden.
+    key_dialog::Form2 form2;
 
     std::array<platform::PictureButton*, ButtonCount> Command1{};
     std::array<platform::SeparatorLine*, SeparatorCount> Line1{};

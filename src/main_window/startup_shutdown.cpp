@@ -36,6 +36,7 @@ QString unquoted(const QString& commandLine) {
 } // namespace
 
 void Form1::Form_Load() {
+    platform::Forms::Load(form2);
     Text1->setTop(PaneTop);
     setHeight(MinWindowHeight);
     setWidth(MinWindowWidth);

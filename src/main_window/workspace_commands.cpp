@@ -1,12 +1,14 @@
 // The panes' focus handlers and the toolbar commands.
 #include "main_window/form1.h"
 
+#include "about_box/form7.h"
 #include "cipher/apply_cipher.h"
 #include "key_dialog/current_key.h"
 #include "platform/code_page.h"
 #include "platform/message_boxes.h"
 #include "platform/picture_button.h"
 #include "platform/text_pane.h"
+#include "text_files/text_files.h"
 
 namespace main_window {
 
@@ -15,9 +17,14 @@ namespace {
 const QString EncryptTip = QStringLiteral("Шифровать");
 const QString DecryptTip = QStringLiteral("Дешифровать");
 
+// Giving a pane the focus also brings its window back to the front, as when a
+// dialog of the program has just closed.
 void focusIfVisible(platform::TextPane& pane) {
-    if (pane.isVisible())
-        pane.setFocus();
+    if (!pane.isVisible())
+        return;
+    if (!pane.window()->isActiveWindow())
+        pane.window()->activateWindow();
+    pane.setFocus();
 }
 
 } // namespace
@@ -52,11 +59,24 @@ void Form1::Command1_Click(std::int16_t Index) {
         ApplyFocusRule();
         break;
     case 3:
-    case 4:
-    case 6:
-    case 7:
+        form2.ShowModal();
         ApplyFocusRule();
         break;
+    case 6:
+        text_files::SaveTextAs(*this, CurrentPaneControl(), CurrentPane);
+        ApplyFocusRule();
+        break;
+    case 7:
+        text_files::OpenTextFile(*this, CurrentPaneControl());
+        ApplyFocusRule();
+        break;
+    case 4: {
+        about_box::Form7 about;
+        platform::Forms::Load(about);
+        about.ShowModal();
+        ApplyFocusRule();
+        break;
+    }
     case 5: {
         platform::TextPane& pane = CurrentPaneControl();
         pane.setText(QString());

@@ -158,6 +158,11 @@ void Form::keyPressEvent(QKeyEvent* event) {
         cancelButton_->click();
         return;
     }
+    // Enter presses the button that has the focus, else the default one.
+    if (auto* focused = qobject_cast<QAbstractButton*>(focusWidget()); enter && focused) {
+        focused->click();
+        return;
+    }
     if (enter && defaultButton_) {
         defaultButton_->click();
         return;

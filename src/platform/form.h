@@ -5,13 +5,13 @@
 
 #include "platform/twips.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 
-class QAbstractButton;
 
 namespace platform {
 

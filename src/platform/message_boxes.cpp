@@ -1,6 +1,5 @@
 #include "platform/message_boxes.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,6 +20,9 @@ Interception& interception() {
     return state;
 }
 
+// Captions stay exactly as the windows set them, so boxes take their owner's.
+QString captionFor(const QWidget* owner) { return owner ? owner->window()->windowTitle() : QString(); }
+
 } // namespace
 
 bool MessageBoxes::askYesNo(QWidget* owner, const QString& text) {
@@ -33,7 +35,7 @@ bool MessageBoxes::askYesNo(QWidget* owner, const QString& text) {
         hook.answers.pop_front();
         return yes;
     }
-    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::Question, captionFor(owner), text,
                     QMessageBox::NoButton, owner);
     QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
@@ -49,7 +51,7 @@ void MessageBoxes::warn(QWidget* owner, const QString& text) {
         hook.texts.append(text);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::Warning, captionFor(owner), text,
                     QMessageBox::NoButton, owner);
     box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
     box.exec();

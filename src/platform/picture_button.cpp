@@ -11,6 +11,12 @@ PictureButton::PictureButton(const QIcon& picture, QWidget* parent)
     setMouseTracking(true);
 }
 
+bool PictureButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QPushButton::event(event);
+}
+
 void PictureButton::mouseMoveEvent(QMouseEvent* event) {
     QPushButton::mouseMoveEvent(event);
     const MouseArguments args = mouseArguments(*this, *event);

@@ -19,6 +19,8 @@ signals:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A screen reader names a picture button by its tool tip, whatever it turns to.
+    bool event(QEvent* event) override;
 };
 
 } // namespace platform

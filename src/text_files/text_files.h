@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 
 namespace platform {
@@ -19,9 +18,15 @@ namespace text_files {
 enum class Failures { Reported, Silent };
 
 // paneNumber 1 is the source pane, 2 the encrypted pane; it picks the proposed name.
+// Asks first when the code page lacks some of the text's characters, and before
+// replacing a file that only the added ".txt" ending names.
 void SaveTextAs(platform::Form& window, platform::TextPane& pane, std::int16_t paneNumber);
+// True on success. On failure the user is told why, the Tag stays as it was and
+// a file being replaced stays whole.
 bool WriteTextFile(platform::Form& window, platform::TextPane& pane, const QString& path);
 void OpenTextFile(platform::Form& window, platform::TextPane& pane);
+// True on success. On failure the user is told why (unless Silent), and the pane
+// and its Tag stay as they were; a file longer than a pane holds is refused.
 bool ReadTextFile(platform::Form& window, platform::TextPane& pane, const QString& path,
                   Failures failures = Failures::Reported);
 

@@ -13,6 +13,13 @@
 
 namespace test_support {
 
+// Types any text, Cyrillic included, as key strokes into the focused widget.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+}
+
 class OpenMainWindow {
 public:
     explicit OpenMainWindow(const QString& commandLine = {})

@@ -50,9 +50,9 @@ private slots:
     void encryptThenDecryptRestoresTheText() {
         OpenMainWindow window;
         window.clickInto(window->Text1);
-        QTest::keyClicks(window->Text1, QStringLiteral("Тайна, 42!"));
+        test_support::typeText(window->Text1, QStringLiteral("Тайна, 42!"));
         QTest::keyClick(window->Text1, Qt::Key_Return);
-        QTest::keyClicks(window->Text1, QStringLiteral("вторая строка"));
+        test_support::typeText(window->Text1, QStringLiteral("вторая строка"));
         const QString source = window->Text1->Text();
         QCOMPARE(source, QStringLiteral("Тайна, 42!\r\nвторая строка"));
 

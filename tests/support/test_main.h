@@ -19,7 +19,8 @@ public:
         QDir(root_.path()).mkpath("home");
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_FONT_DPI", "96");
+        if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
+            qputenv("QT_FONT_DPI", "96");
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     }
     QString path() const { return root_.path(); }

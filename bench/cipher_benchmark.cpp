@@ -1,0 +1,64 @@
+// ApplyCipher over a full pane, once with an event hook that does nothing and
+// once with Qt's real event processing before every character.
+#include "cipher/apply_cipher.h"
+#include "platform/code_page.h"
+#include "platform/pending_events.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int FullPane = 65500;
+
+QString fullPaneText() {
+    const platform::CodePage& page = platform::CodePage::active();
+    QRandomGenerator random(FullPane);
+    QString text;
+    text.reserve(FullPane);
+    for (int i = 0; i < FullPane; ++i)
+        text.append(QChar(page.unitOf(static_cast<std::uint8_t>(random.bounded(1, 256)))));
+    return text;
+}
+
+void runFullPane(benchmark::State& state, const cipher::CipherHooks& hooks) {
+    const QString text = fullPaneText();
+    const QString key = QStringLiteral("47rrKK26$$");
+    for (auto _ : state) {
+        bool running = true;
+        benchmark::DoNotOptimize(cipher::ApplyCipher(text, key, running, hooks));
+    }
+    state.SetItemsProcessed(state.iterations() * FullPane);
+}
+
+void BM_ApplyCipherFullPaneWithoutEvents(benchmark::State& state) {
+    cipher::CipherHooks hooks;
+    hooks.processEvents = [] {};
+    runFullPane(state, hooks);
+}
+BENCHMARK(BM_ApplyCipherFullPaneWithoutEvents)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyCipherFullPaneWithEvents(benchmark::State& state) {
+    // A visible window, as during a real run.
+    QWidget window;
+    window.resize(480, 330);
+    window.show();
+    runFullPane(state, cipher::CipherHooks{});
+}
+BENCHMARK(BM_ApplyCipherFullPaneWithEvents)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

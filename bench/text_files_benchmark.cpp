@@ -1,0 +1,80 @@
+// Writing a full pane to a file and reading it back into a pane, with text as a
+// cipher run leaves it (any code from 1 to 255) and with plain lines of letters.
+#include "platform/code_page.h"
+#include "platform/form.h"
+#include "platform/text_pane.h"
+#include "text_files/text_files.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString cipherLikeText() {
+    const platform::CodePage& page = platform::CodePage::active();
+    QRandomGenerator random(platform::TextPane::MaxLength);
+    QString text;
+    text.reserve(platform::TextPane::MaxLength);
+    for (int i = 0; i < platform::TextPane::MaxLength; ++i)
+        text.append(QChar(page.unitOf(static_cast<std::uint8_t>(random.bounded(1, 256)))));
+    return text;
+}
+
+QString plainLines() {
+    const QString line =
+        QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n");
+    QString text;
+    while (text.size() + line.size() <= platform::TextPane::MaxLength)
+        text.append(line);
+    return text.leftJustified(platform::TextPane::MaxLength, u'.');
+}
+
+struct FullPaneOnWindow {
+    QTemporaryDir folder;
+    platform::Form window;
+    platform::TextPane* pane = new platform::TextPane(&window);
+    QString path = folder.filePath(QStringLiteral("full.txt"));
+
+    explicit FullPaneOnWindow(const QString& text) { pane->setText(text); }
+};
+
+void BM_WriteTextFileFullPane(benchmark::State& state, QString (*text)()) {
+    FullPaneOnWindow fixture(text());
+    for (auto _ : state)
+        if (!text_files::WriteTextFile(fixture.window, *fixture.pane, fixture.path))
+            state.SkipWithError("writing failed");
+    state.SetBytesProcessed(state.iterations() * platform::TextPane::MaxLength);
+}
+BENCHMARK_CAPTURE(BM_WriteTextFileFullPane, cipher_like, cipherLikeText)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteTextFileFullPane, plain_lines, plainLines)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTextFileFullPane(benchmark::State& state, QString (*text)()) {
+    FullPaneOnWindow fixture(text());
+    if (!text_files::WriteTextFile(fixture.window, *fixture.pane, fixture.path))
+        state.SkipWithError("writing failed");
+    platform::TextPane target(&fixture.window);
+    for (auto _ : state)
+        if (!text_files::ReadTextFile(fixture.window, target, fixture.path))
+            state.SkipWithError("reading failed");
+    state.SetBytesProcessed(state.iterations() * platform::TextPane::MaxLength);
+}
+BENCHMARK_CAPTURE(BM_ReadTextFileFullPane, cipher_like, cipherLikeText)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadTextFileFullPane, plain_lines, plainLines)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

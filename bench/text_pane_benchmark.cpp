@@ -1,0 +1,68 @@
+// A full pane of cipher output: setting it, reading it back, and counting it as
+// the status line does on every mouse move.
+#include "platform/code_page.h"
+#include "platform/text_pane.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <random>
+
+namespace {
+
+QString cipherLikeText() {
+    std::mt19937 generator(1251);
+    std::uniform_int_distribution<int> code(1, 255);
+    const platform::CodePage& page = platform::CodePage::active();
+    QString text;
+    text.reserve(platform::TextPane::MaxLength);
+    for (int index = 0; index < platform::TextPane::MaxLength; ++index)
+        text.append(QChar(page.unitOf(std::uint8_t(code(generator)))));
+    return text;
+}
+
+void BM_SetText(benchmark::State& state) {
+    const QString text = cipherLikeText();
+    platform::TextPane pane;
+    for (auto _ : state)
+        pane.setText(text);
+}
+BENCHMARK(BM_SetText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadText(benchmark::State& state) {
+    platform::TextPane pane;
+    pane.setText(cipherLikeText());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pane.Text());
+}
+BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond);
+
+void BM_SetAndReadText(benchmark::State& state) {
+    const QString text = cipherLikeText();
+    platform::TextPane pane;
+    for (auto _ : state) {
+        pane.setText(text);
+        benchmark::DoNotOptimize(pane.Text());
+    }
+}
+BENCHMARK(BM_SetAndReadText)->Unit(benchmark::kMillisecond);
+
+void BM_TextLength(benchmark::State& state) {
+    platform::TextPane pane;
+    pane.setText(cipherLikeText());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pane.TextLength());
+}
+BENCHMARK(BM_TextLength);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,146 @@
+#include "key_dialog/form2.h"
+
+#include "key_dialog/current_key.h"
+#include "platform/code_page.h"
+#include "platform/data_protection.h"
+#include "platform/executable_name.h"
+#include "platform/twips.h"
+#include "settings/settings_store.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace key_dialog {
+
+namespace {
+
+const QString& keyValueName() {
+    static const QString name = QStringLiteral("Key");
+    return name;
+}
+
+void place(QWidget& control, float left, float top, float width, float height) {
+    const float perPixel = platform::twipsPerPixel(control);
+    control.setGeometry(
+        platform::twipsToPixels(left, perPixel), platform::twipsToPixels(top, perPixel),
+        platform::twipsToPixels(width, perPixel), platform::twipsToPixels(height, perPixel));
+}
+
+int lengthOf(const QString& text) {
+    return int(std::min<qsizetype>(text.size(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+Form2::Form2() : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setWindowTitle(QStringLiteral("Ключ"));
+    const float perPixel = platform::twipsPerPixel(*this);
+    setFixedSize(platform::twipsToPixels(2505, perPixel), platform::twipsToPixels(1095, perPixel));
+    createControls();
+}
+
+void Form2::createControls() {
+    Text1 = new QLineEdit(this);
+    place(*Text1, 135, 120, 2235, 315);
+    Text1->setEchoMode(QLineEdit::Password);
+    Text1->setMaxLength(KeyFieldTypingLimit);
+    connect(Text1, &QLineEdit::textEdited, this, &Form2::TightenFieldLimit);
+
+    Command1[0] = new QPushButton(QStringLiteral("OK"), this);
+    place(*Command1[0], 285, 600, 915, 315);
+    Command1[1] = new QPushButton(QStringLiteral("Отмена"), this);
+    place(*Command1[1], 1305, 600, 915, 315);
+    for (std::int16_t index = 0; index < std::int16_t(Command1.size()); ++index)
+        connect(Command1[std::size_t(index)], &QPushButton::clicked, this,
+                [this, index] { Command1_Click(index); });
+
+    setDefaultButton(Command1[0]);
+    setCancelButton(Command1[1]);
+    QWidget::setTabOrder(Text1, Command1[0]);
+    QWidget::setTabOrder(Command1[0], Command1[1]);
+}
+
+void Form2::Form_Load() {
+    ShowInField(DefaultKey());
+    CurrentKey = Text1->text();
+    KeyRegPath =
+        QStringLiteral("Software\\") + platform::executableName() + QStringLiteral("\\Key");
+    if (settings::CreateKey(settings::HKEY_CURRENT_USER, KeyRegPath) ==
+        settings::REG_OPENED_EXISTING_KEY)
+        LoadKey();
+}
+
+void Form2::LoadKey() {
+    QString StoredKey;
+    const QByteArray block =
+        settings::GetBinaryValue(settings::HKEY_CURRENT_USER, KeyRegPath, keyValueName());
+    if (!block.isEmpty()) {
+        const std::optional<QByteArray> bytes = platform::unprotect(block);
+        if (bytes)
+            StoredKey = platform::CodePage::active().decode(*bytes);
+    } else {
+        StoredKey =
+            settings::GetStringValue(settings::HKEY_CURRENT_USER, KeyRegPath, keyValueName());
+    }
+    CurrentKey = StoredKey.isEmpty() ? DefaultKey() : StoredKey;
+    ShowInField(CurrentKey);
+}
+
+void Form2::SaveKey() {
+    const QByteArray block = platform::protect(platform::CodePage::active().encode(CurrentKey));
+    // Without data protection there is no block; writing that would wipe the key stored before.
+    if (block.isEmpty())
+        return;
+    settings::SaveBinaryValue(settings::HKEY_CURRENT_USER, KeyRegPath, keyValueName(), block);
+}
+
+void Form2::Command1_Click(std::int16_t Index) {
+    switch (Index) {
+    case 0:
+        if (Text1->text().isEmpty())
+            return;
+        CurrentKey = Text1->text();
+        SaveKey();
+        hide();
+        break;
+    case 1:
+        ShowInField(CurrentKey);
+        hide();
+        break;
+    default:
+        break;
+    }
+}
+
+void Form2::Form_DblClick() {
+    ShowInField(DefaultKey());
+}
+
+void Form2::Form_Unload(std::int16_t& /*Cancel*/) {
+    CurrentKey = Text1->text();
+    SaveKey();
+}
+
+// A stored key may be longer than the user can type; the field holds it whole,
+// so that confirming or unloading gives it back unchanged.
+void Form2::ShowInField(const QString& key) {
+    Text1->setMaxLength(std::max(KeyFieldTypingLimit, lengthOf(key)));
+    Text1->setText(key);
+}
+
+// Edits may shorten such a key but never lengthen it, and once it is within the
+// typing limit the limit holds again.
+void Form2::TightenFieldLimit() {
+    const int limit = std::max(KeyFieldTypingLimit, lengthOf(Text1->text()));
+    if (limit >= Text1->maxLength())
+        return;
+    // Changing the limit puts the cursor at the end; the user's place stays.
+    const int cursor = Text1->cursorPosition();
+    Text1->setMaxLength(limit);
+    Text1->setCursorPosition(cursor);
+}
+
+} // namespace key_dialog

@@ -1,0 +1,45 @@
+// The key dialog: where the user changes the key in force, and where that key
+// is read from and written to the settings hive between runs.
+#pragma once
+
+#include "platform/form.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class QLineEdit;
+class QPushButton;
+
+namespace key_dialog {
+
+// The most characters the user can type into the key field.
+inline constexpr int KeyFieldTypingLimit = 50;
+
+class Form2 : public platform::Form {
+    Q_OBJECT
+public:
+    Form2();
+
+    QLineEdit* Text1 = nullptr;
+    std::array<QPushButton*, 2> Command1{};
+
+    // 0 is OK, 1 is Отмена; any other index does nothing.
+    void Command1_Click(std::int16_t Index);
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(std::int16_t& Cancel) override;
+    void Form_DblClick() override;
+
+private:
+    void createControls();
+    void LoadKey();
+    void SaveKey();
+    void ShowInField(const QString& key);
+    void TightenFieldLimit();
+
+    QString KeyRegPath;
+};
+
+} // namespace key_dialog

@@ -1,0 +1,119 @@
+#include "platform/code_page.h"
+
+#include <QStringDecoder>
+#include <QtGlobal>
+
+namespace platform {
+
+namespace {
+
+constexpr char EnvironmentVariable[] = "TAINOSLOV_CODEPAGE";
+constexpr char DefaultName[] = "windows-1251";
+constexpr std::uint8_t QuestionMark = 0x3F;
+
+// What one byte decodes to on its own.
+struct DecodedByte {
+    bool assigned;
+    QString units;
+};
+
+DecodedByte decodeAlone(const QByteArray& name, std::uint8_t byte) {
+    // A fresh decoder each time: Qt's converters keep an error once they have
+    // met one, even across resetState().
+    QStringDecoder decoder(name.constData());
+    const char raw = static_cast<char>(byte);
+    QString units = decoder.decode(QByteArrayView(&raw, 1));
+    return {!decoder.hasError(), units};
+}
+
+QString environmentName() {
+    const QString name = qEnvironmentVariable(EnvironmentVariable);
+    return name.isEmpty() ? QString::fromLatin1(DefaultName) : name;
+}
+
+CodePage defaultPage() {
+    QString error;
+    std::optional<CodePage> page = CodePage::fromName(QString::fromLatin1(DefaultName), &error);
+    if (!page)
+        qFatal("%s", qPrintable(error));
+    return *page;
+}
+
+std::optional<CodePage>& activeSlot() {
+    static std::optional<CodePage> slot;
+    return slot;
+}
+
+} // namespace
+
+const CodePage& CodePage::active() {
+    std::optional<CodePage>& slot = activeSlot();
+    if (!slot)
+        configureFromEnvironment();
+    return *slot;
+}
+
+std::optional<QString> CodePage::configureFromEnvironment() {
+    QString error;
+    std::optional<CodePage> page = fromName(environmentName(), &error);
+    if (page) {
+        activeSlot() = std::move(page);
+        return std::nullopt;
+    }
+    activeSlot() = defaultPage();
+    return QString::fromLatin1(EnvironmentVariable) + QStringLiteral(": ") + error;
+}
+
+std::optional<CodePage> CodePage::fromName(const QString& name, QString* error) {
+    const QByteArray asciiName = name.toLatin1();
+    const QStringDecoder decoder(asciiName.constData());
+    if (name.isEmpty() || !decoder.isValid()) {
+        *error = QStringLiteral("Кодовая страница «%1» неизвестна.").arg(name);
+        return std::nullopt;
+    }
+
+    const QString notSingleByte = QStringLiteral("«%1» — не однобайтовая кодовая страница.");
+    CodePage page;
+    page.name_ = QString::fromLatin1(decoder.name());
+    page.bytes_.fill(QuestionMark);
+    page.bytes_[0] = 0;
+    for (int code = 1; code <= 255; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        const DecodedByte decoded = decodeAlone(asciiName, byte);
+        if (decoded.assigned && decoded.units.size() != 1) {
+            *error = notSingleByte.arg(name);
+            return std::nullopt;
+        }
+        // An unassigned byte stands for the unit of the same number, so that
+        // every byte survives a trip to text and back.
+        const char16_t unit = decoded.assigned ? decoded.units.front().unicode() : char16_t(byte);
+        page.units_[byte] = unit;
+        page.bytes_[unit] = byte;
+    }
+    for (int code = 1; code <= 255; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        if (page.byteOf(page.unitOf(byte)) != byte) {
+            *error =
+                QStringLiteral("Кодовая страница «%1» не сопоставляет байты знакам один к одному.")
+                    .arg(name);
+            return std::nullopt;
+        }
+    }
+    return page;
+}
+
+QByteArray CodePage::encode(const QString& text) const {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = static_cast<char>(byteOf(text[i].unicode()));
+    return bytes;
+}
+
+QString CodePage::decode(const QByteArray& bytes) const {
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        text[i] = QChar(unitOf(static_cast<std::uint8_t>(bytes[i])));
+    return text;
+}
+
+} // namespace platform

@@ -1,0 +1,289 @@
+#include "platform/data_protection.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+#include <QtGlobal>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t BlockVersion = 1;
+constexpr std::size_t KeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr std::size_t NonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t TagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr std::size_t HeaderSize = 1 + NonceSize;
+const char* const FolderName = "tainoslov";
+const char* const KeyFileName = "master.key";
+
+bool sodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// Wiped when it goes out of scope, so that no copy outlives its use.
+class MasterKey {
+public:
+    MasterKey() = default;
+    ~MasterKey() { sodium_memzero(bytes_.data(), bytes_.size()); }
+    MasterKey(const MasterKey&) = delete;
+    MasterKey& operator=(const MasterKey&) = delete;
+
+    unsigned char* data() { return bytes_.data(); }
+    const unsigned char* data() const { return bytes_.data(); }
+
+private:
+    std::array<unsigned char, KeySize> bytes_{};
+};
+
+// Binds every block to the account that sealed it.
+std::array<unsigned char, 4> userIdBytes() {
+    std::array<unsigned char, 4> bytes{};
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(::getuid()), bytes.data());
+    return bytes;
+}
+
+QByteArray nativePath(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QString keyFolder() {
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(dataHome + u'/' + QString::fromLatin1(FolderName));
+}
+
+// Missing folders are made 0700, and the key's own folder is made 0700 whatever
+// the umask or an earlier run left.
+bool makePrivateFolder(const QString& folder) {
+    const QByteArray path = nativePath(folder);
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);
+    ::mkdir(path.constData(), 0700);
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    return (status.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~FileDescriptor() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return descriptor_; }
+    bool isOpen() const { return descriptor_ >= 0; }
+    bool close() { return ::close(std::exchange(descriptor_, -1)) == 0; }
+
+private:
+    int descriptor_;
+};
+
+bool readAll(int descriptor, unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t count = ::read(descriptor, data, size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        data += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool writeAll(int descriptor, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t count = ::write(descriptor, data, size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        data += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+struct KeyFileReading {
+    enum class Outcome { read, missing, damaged, unusable } outcome;
+    QString reason;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Any size but the exact key size counts as damaged.
+KeyFileReading readKeyFile(const QString& file, MasterKey* key) {
+    using Outcome = KeyFileReading::Outcome;
+    FileDescriptor descriptor(::open(nativePath(file).constData(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor.isOpen()) {
+        const int error = errno;
+        if (error == ENOENT)
+            return {Outcome::missing, {}};
+        return {Outcome::unusable, QString::fromLocal8Bit(std::strerror(error))};
+    }
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0)
+        return {Outcome::unusable, QString::fromLocal8Bit(std::strerror(errno))};
+    if (S_ISDIR(status.st_mode))
+        return {Outcome::unusable, QStringLiteral("it is a directory")};
+    if (!S_ISREG(status.st_mode))
+        return {Outcome::unusable, QStringLiteral("it is not a regular file")};
+    if (status.st_size != static_cast<off_t>(KeySize) ||
+        !readAll(descriptor.get(), key->data(), KeySize))
+        return {Outcome::damaged, QStringLiteral("it does not hold one key"), status.st_dev,
+                status.st_ino};
+    return {Outcome::read, {}};
+}
+
+// A file replaced meanwhile by another copy of the program is left alone.
+bool moveAside(const QString& file, const KeyFileReading& seen) {
+    const QByteArray path = nativePath(file);
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0 || status.st_dev != seen.device ||
+        status.st_ino != seen.inode)
+        return true;
+    const QString base = file + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int number = 2; ::lstat(nativePath(target).constData(), &status) == 0; ++number)
+        target = base + u'-' + QString::number(number);
+    if (::rename(path.constData(), nativePath(target).constData()) != 0)
+        return false;
+    qWarning("Master key file %s was damaged (%s); moved it to %s.", qPrintable(file),
+             qPrintable(seen.reason), qPrintable(target));
+    return true;
+}
+
+// Makes the new name of a file durable along with the file.
+void syncFolder(const QString& folder) {
+    FileDescriptor descriptor(
+        ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (descriptor.isOpen())
+        ::fsync(descriptor.get());
+}
+
+enum class Placement { placed, takenMeanwhile, failed };
+
+// Written in full to a private temporary file and then linked into place, so
+// that no reader sees half a key and a key another copy made meanwhile stays.
+Placement placeNewKey(const QString& folder, const QString& file, MasterKey* key) {
+    randombytes_buf(key->data(), KeySize);
+    QByteArray temporary = nativePath(folder + QStringLiteral("/.master.key-XXXXXX"));
+    FileDescriptor descriptor(::mkstemp(temporary.data()));
+    if (!descriptor.isOpen())
+        return Placement::failed;
+    bool written = ::fchmod(descriptor.get(), 0600) == 0 &&
+                   writeAll(descriptor.get(), key->data(), KeySize) &&
+                   ::fsync(descriptor.get()) == 0;
+    written = descriptor.close() && written;
+    const bool linked = written && ::link(temporary.constData(), nativePath(file).constData()) == 0;
+    const int linkError = errno;
+    ::unlink(temporary.constData());
+    if (linked) {
+        syncFolder(folder);
+        return Placement::placed;
+    }
+    return written && linkError == EEXIST ? Placement::takenMeanwhile : Placement::failed;
+}
+
+bool obtainMasterKey(MasterKey* key) {
+    using Outcome = KeyFileReading::Outcome;
+    if (!sodiumReady()) {
+        qWarning("Data protection unavailable: the cryptography library did not start.");
+        return false;
+    }
+    const QString folder = keyFolder();
+    if (!makePrivateFolder(folder)) {
+        qWarning("Data protection unavailable: cannot make the private folder %s.",
+                 qPrintable(folder));
+        return false;
+    }
+    const QString file = folder + u'/' + QString::fromLatin1(KeyFileName);
+    // A key made meanwhile by another copy of the program is read on the next round.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const KeyFileReading reading = readKeyFile(file, key);
+        if (reading.outcome == Outcome::read)
+            return true;
+        if (reading.outcome == Outcome::unusable ||
+            (reading.outcome == Outcome::damaged && !moveAside(file, reading))) {
+            qWarning("Data protection unavailable: master key file %s cannot be used (%s).",
+                     qPrintable(file), qPrintable(reading.reason));
+            return false;
+        }
+        const Placement placement = placeNewKey(folder, file, key);
+        if (placement == Placement::placed) {
+            qWarning("Made a new master key in %s; values protected before cannot be read.",
+                     qPrintable(file));
+            return true;
+        }
+        if (placement == Placement::failed) {
+            qWarning("Data protection unavailable: cannot write the master key file %s.",
+                     qPrintable(file));
+            return false;
+        }
+    }
+    return false;
+}
+
+const unsigned char* asBytes(const char* data) {
+    return reinterpret_cast<const unsigned char*>(data);
+}
+
+} // namespace
+
+QByteArray protect(const QByteArray& bytes) {
+    MasterKey key;
+    if (!obtainMasterKey(&key))
+        return {};
+    QByteArray block(static_cast<qsizetype>(HeaderSize + TagSize) + bytes.size(),
+                     Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(block.data());
+    out[0] = BlockVersion;
+    unsigned char* nonce = out + 1;
+    randombytes_buf(nonce, NonceSize);
+    const std::array<unsigned char, 4> user = userIdBytes();
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        out + HeaderSize, nullptr, asBytes(bytes.constData()),
+        static_cast<unsigned long long>(bytes.size()), user.data(), user.size(), nullptr, nonce,
+        key.data());
+    return block;
+}
+
+std::optional<QByteArray> unprotect(const QByteArray& block) {
+    if (block.size() < static_cast<qsizetype>(HeaderSize + TagSize) ||
+        static_cast<std::uint8_t>(block.front()) != BlockVersion)
+        return std::nullopt;
+    MasterKey key;
+    if (!obtainMasterKey(&key))
+        return std::nullopt;
+    const unsigned char* in = asBytes(block.constData());
+    QByteArray bytes(block.size() - static_cast<qsizetype>(HeaderSize + TagSize),
+                     Qt::Uninitialized);
+    const std::array<unsigned char, 4> user = userIdBytes();
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(bytes.data()), nullptr, nullptr, in + HeaderSize,
+            static_cast<unsigned long long>(block.size()) - HeaderSize, user.data(), user.size(),
+            in + 1, key.data()) != 0)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace platform

@@ -1,0 +1,167 @@
+#include "text_files/text_files.h"
+
+#include "platform/code_page.h"
+#include "platform/file_dialogs.h"
+#include "platform/form.h"
+#include "platform/message_boxes.h"
+#include "platform/text_pane.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+
+namespace text_files {
+
+namespace {
+
+const QString TextEnding = QStringLiteral(".txt");
+
+QString proposedName(const platform::TextPane& pane, std::int16_t paneNumber) {
+    if (!pane.Tag().isEmpty())
+        return pane.Tag();
+    return paneNumber == 1 ? QStringLiteral("Исходный текст.txt")
+                           : QStringLiteral("Шифрованный текст.txt");
+}
+
+QString beforeFirstNul(const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+
+QString withTextEnding(const QString& path) {
+    return path.endsWith(TextEnding, Qt::CaseSensitive) ? path : path + TextEnding;
+}
+
+// The hourglass while a file is read or written; the default pointer afterwards,
+// also when the routine gives up.
+class BusyPointer {
+public:
+    explicit BusyPointer(platform::Form& window) : window_(window) {
+        window_.setMousePointer(platform::PointerHourglass);
+    }
+    ~BusyPointer() { restore(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+    void restore() { window_.setMousePointer(platform::PointerDefault); }
+
+private:
+    platform::Form& window_;
+};
+
+int unitsOutsideCodePage(const QString& text) {
+    const platform::CodePage& codePage = platform::CodePage::active();
+    int count = 0;
+    for (const QChar unit : text)
+        if (!codePage.covers(unit.unicode()))
+            ++count;
+    return count;
+}
+
+// Units the code page lacks would be written as '?' and lost for good.
+bool agreesToLoseUnits(platform::Form& window, const QString& text) {
+    const int lost = unitsOutsideCodePage(text);
+    if (lost == 0)
+        return true;
+    return platform::MessageBoxes::askYesNo(
+        &window, QStringLiteral("В тексте есть знаки, которых нет в кодовой странице %1: %2.\n"
+                                "В файле они станут знаком «?».\n\nСохранить всё равно?")
+                     .arg(platform::CodePage::active().name(), QString::number(lost)));
+}
+
+// The dialog asked about the name it returned; ".txt" may have made it another file.
+bool agreesToReplace(platform::Form& window, const QString& chosen, const QString& completed) {
+    if (completed == chosen || !QFileInfo::exists(completed))
+        return true;
+    return platform::MessageBoxes::askYesNo(
+        &window, QStringLiteral("Файл «%1» уже есть.\nЗаменить его?").arg(completed));
+}
+
+// Written beside the old file and renamed over it, so a failure leaves the old one
+// whole. Unbuffered, with every byte accounted for: a short write while flushing a
+// buffer goes unnoticed, and the shortened file would replace the old one.
+std::optional<QString> failureWritingWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            return file.errorString();
+        written += step;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
+void SaveTextAs(platform::Form& window, platform::TextPane& pane, std::int16_t paneNumber) {
+    const QString text = pane.Text();
+    if (!agreesToLoseUnits(window, text))
+        return;
+    const std::optional<QString> answer = platform::FileDialogs::askSaveFileName(
+        &window, proposedName(pane, paneNumber), {QStringLiteral("Текстовый файл (*.txt)")});
+    if (!answer)
+        return;
+    const QString chosen = beforeFirstNul(*answer);
+    const QString completed = withTextEnding(chosen);
+    if (!agreesToReplace(window, chosen, completed))
+        return;
+    WriteTextFile(window, pane, completed);
+}
+
+bool WriteTextFile(platform::Form& window, platform::TextPane& pane, const QString& path) {
+    BusyPointer busy(window);
+    if (const std::optional<QString> reason =
+            failureWritingWhole(path, platform::CodePage::active().encode(pane.Text()))) {
+        busy.restore();
+        platform::MessageBoxes::warn(
+            &window,
+            QStringLiteral("Не удалось сохранить текст в файл «%1».\n%2").arg(path, *reason));
+        return false;
+    }
+    pane.setTag(path);
+    return true;
+}
+
+void OpenTextFile(platform::Form& window, platform::TextPane& pane) {
+    const std::optional<QString> answer = platform::FileDialogs::askOpenFileName(
+        &window, {QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("Все файлы (*.*)")});
+    if (!answer)
+        return;
+    ReadTextFile(window, pane, beforeFirstNul(*answer));
+}
+
+bool ReadTextFile(platform::Form& window, platform::TextPane& pane, const QString& path,
+                  Failures failures) {
+    BusyPointer busy(window);
+    const auto fail = [&](const QString& message) {
+        busy.restore();
+        if (failures == Failures::Reported)
+            platform::MessageBoxes::warn(&window, message);
+        return false;
+    };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(
+            QStringLiteral("Не удалось открыть файл «%1».\n%2").arg(path, file.errorString()));
+    // One byte more than a pane holds tells a file that is too long without reading all of it.
+    const QByteArray bytes = file.read(platform::TextPane::MaxLength + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(
+            QStringLiteral("Не удалось прочитать файл «%1».\n%2").arg(path, file.errorString()));
+    if (bytes.size() > platform::TextPane::MaxLength)
+        return fail(QStringLiteral("Файл «%1» слишком длинный: в поле помещается не больше %2 "
+                                   "знаков.")
+                        .arg(path, QString::number(platform::TextPane::MaxLength)));
+
+    pane.setText(platform::CodePage::active().decode(bytes));
+    pane.setTag(path);
+    return true;
+}
+
+} // namespace text_files

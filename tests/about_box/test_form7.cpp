@@ -1,0 +1,324 @@
+// The About window, driven through real clicks and keys.
+#include "about_box/controls.h"
+#include "about_box/form7.h"
+#include "build_settings.h"
+#include "platform/physical_memory.h"
+#include "platform/shell.h"
+#include "test_main.h"
+
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+
+using about_box::Form7;
+
+namespace {
+
+constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
+constexpr std::uint64_t TiB = std::uint64_t(1) << 40;
+
+// Keys that close the window; None clicks OK instead.
+constexpr int None = 0;
+
+QString memoryLine(const QString& figure) {
+    return QStringLiteral("Доступная физическая память:  ") + figure + QStringLiteral(" КБ");
+}
+
+QUrl mailLink() {
+    return QUrl(QStringLiteral("mailto:") + QString::fromUtf8(build_settings::ContactEmail));
+}
+
+// Shows the window modally, as the main window does, and runs whileShown from
+// inside its modal loop. Returns whether that closed the window; if not, it is
+// hidden afterwards so that the test goes on.
+bool showModally(Form7& about, const std::function<void()>& whileShown) {
+    bool closed = false;
+    QTimer::singleShot(0, &about, [&] {
+        if (QTest::qWaitForWindowActive(&about))
+            whileShown();
+        closed = !about.isVisible();
+        if (!closed)
+            about.hide();
+    });
+    platform::Forms::Load(about);
+    about.ShowModal();
+    return closed;
+}
+
+bool showAndWait(Form7& about) {
+    platform::Forms::Load(about);
+    about.show();
+    return QTest::qWaitForWindowExposed(&about);
+}
+
+platform::TwipsControl& controlNamed(const Form7& about, const QString& name) {
+    const std::map<QString, platform::TwipsControl*> controls = {
+        {"Picture1", about.Picture1},       {"Label1", about.Label1},
+        {"Label4", about.Label4},           {"Label3", about.Label3},
+        {"Label2", about.Label2},           {"LabelMailTo", about.LabelMailTo},
+        {"LabelMemory", about.LabelMemory}, {"Command1", about.Command1},
+    };
+    return *controls.at(name);
+}
+
+// Whether the label's whole caption shows within its box.
+bool captionFits(const QLabel& label) {
+    const QRect needed = label.fontMetrics().boundingRect(
+        QRect(0, 0, label.width(), 10000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+        label.text());
+    return needed.width() <= label.width() && needed.height() <= label.height();
+}
+
+} // namespace
+
+class AboutWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        platform::Forms::setOnLastUnloaded({});
+        platform::recordLinksForTests();
+    }
+
+    void init() {
+        platform::clearRecordedLinks();
+        platform::overridePhysicalMemoryForTests(GiB);
+    }
+
+    void cleanup() {
+        while (platform::Forms::Count() > 0)
+            platform::Forms::Unload(platform::Forms::At(platform::Forms::Count() - 1));
+    }
+
+    void loadingFillsTitleFileAndVersion() {
+        Form7 about;
+        platform::Forms::Load(about);
+        const QString title = QString::fromUtf8(build_settings::ApplicationTitle);
+        QCOMPARE(about.windowTitle(), QStringLiteral("О Программе \"") + title + u'"');
+        QCOMPARE(about.Label1->text(), title);
+        QCOMPARE(about.Label4->text(), QStringLiteral("test_form7  Версия %1.%2.%3")
+                                           .arg(build_settings::VersionMajor)
+                                           .arg(build_settings::VersionMinor)
+                                           .arg(build_settings::VersionRevision));
+        QCOMPARE(about.Label3->text(), QString::fromUtf8(build_settings::MakerLine));
+        QCOMPARE(about.Label2->text(), QStringLiteral("E-mail:"));
+        QCOMPARE(about.Command1->text(), QStringLiteral("ОК"));
+    }
+
+    void showsTheMainWindowsIcon() {
+        platform::Form mainWindow;
+        QPixmap red(64, 64);
+        red.fill(Qt::red);
+        mainWindow.setWindowIcon(QIcon(red));
+        platform::Forms::Load(mainWindow);
+        Form7 about;
+        platform::Forms::Load(about);
+        const QImage picture = about.Picture1->pixmap().toImage();
+        QCOMPARE(picture.size(), QSize(32, 32));
+        QCOMPARE(picture.pixelColor(16, 16), QColor(Qt::red));
+    }
+
+    void memoryFigure_data() {
+        QTest::addColumn<std::uint64_t>("bytes");
+        QTest::addColumn<QString>("figure");
+        QTest::newRow("none") << std::uint64_t(0) << "0";
+        QTest::newRow("under a thousand") << std::uint64_t(999 * 1024) << "999";
+        QTest::newRow("a thousand") << std::uint64_t(1000 * 1024) << "1 000";
+        QTest::newRow("half a kilobyte goes up") << std::uint64_t(2 * 1024 + 512) << "3";
+        QTest::newRow("less than half goes down") << std::uint64_t(2 * 1024 + 511) << "2";
+        QTest::newRow("1 GiB") << GiB << "1 048 576";
+        QTest::newRow("4 GiB, nothing in the low 32 bits") << 4 * GiB << "4 194 304";
+        QTest::newRow("16 GiB") << 16 * GiB << "16 777 216";
+        QTest::newRow("1 TiB, ten digits") << TiB << "1 073 741 824";
+        QTest::newRow("the largest count of bytes")
+            << std::numeric_limits<std::uint64_t>::max() << "18 014 398 509 481 984";
+    }
+    void memoryFigure() {
+        QFETCH(std::uint64_t, bytes);
+        QFETCH(QString, figure);
+        platform::overridePhysicalMemoryForTests(bytes);
+        Form7 about;
+        platform::Forms::Load(about);
+        QCOMPARE(about.LabelMemory->text(), memoryLine(figure));
+        QVERIFY(captionFits(*about.LabelMemory));
+        QCOMPARE(about.LabelMemory->Left(), 1020.0f);
+        QCOMPARE(about.LabelMemory->Top(), 2160.0f);
+    }
+
+    void everyShowingReadsTheMemoryAgain() {
+        QStringList shown;
+        for (const std::uint64_t bytes : {GiB, 16 * GiB}) {
+            platform::overridePhysicalMemoryForTests(bytes);
+            Form7 about;
+            QVERIFY(showModally(about, [&] {
+                shown.append(about.LabelMemory->text());
+                QTest::mouseClick(about.Command1, Qt::LeftButton);
+            }));
+        }
+        QCOMPARE(shown, QStringList({memoryLine("1 048 576"), memoryLine("16 777 216")}));
+    }
+
+    void controlsAtTheirPlaces_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<float>("left");
+        QTest::addColumn<float>("top");
+        QTest::addColumn<float>("width");
+        QTest::addColumn<float>("height");
+        QTest::newRow("Picture1") << "Picture1" << 240.f << 240.f << 540.f << 540.f;
+        QTest::newRow("Label4") << "Label4" << 1020.f << 840.f << 2895.f << 195.f;
+        QTest::newRow("Label3") << "Label3" << 1020.f << 1140.f << 2895.f << 195.f;
+        QTest::newRow("Label2") << "Label2" << 1020.f << 1440.f << 555.f << 255.f;
+        QTest::newRow("Command1") << "Command1" << 3240.f << 2880.f << 1455.f << 315.f;
+    }
+    void controlsAtTheirPlaces() {
+        QFETCH(QString, control);
+        QFETCH(float, left);
+        QFETCH(float, top);
+        QFETCH(float, width);
+        QFETCH(float, height);
+        Form7 about;
+        QVERIFY(showAndWait(about));
+        const platform::TwipsControl& placed = controlNamed(about, control);
+        QCOMPARE(placed.Left(), left);
+        QCOMPARE(placed.Top(), top);
+        QCOMPARE(placed.Width(), width);
+        QCOMPARE(placed.Height(), height);
+    }
+
+    void captionsShowInFull_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<float>("left");
+        QTest::addColumn<float>("top");
+        QTest::newRow("Label1") << "Label1" << 1020.f << 240.f;
+        QTest::newRow("Label4") << "Label4" << 1020.f << 840.f;
+        QTest::newRow("Label3") << "Label3" << 1020.f << 1140.f;
+        QTest::newRow("Label2") << "Label2" << 1020.f << 1440.f;
+        QTest::newRow("LabelMailTo") << "LabelMailTo" << 1620.f << 1440.f;
+        QTest::newRow("LabelMemory") << "LabelMemory" << 1020.f << 2160.f;
+    }
+    void captionsShowInFull() {
+        QFETCH(QString, control);
+        QFETCH(float, left);
+        QFETCH(float, top);
+        Form7 about;
+        QVERIFY(showAndWait(about));
+        auto& label = dynamic_cast<about_box::Label&>(controlNamed(about, control));
+        QCOMPARE(label.Left(), left);
+        QCOMPARE(label.Top(), top);
+        QVERIFY2(captionFits(label), qPrintable(label.text()));
+        QVERIFY(about.rect().contains(label.geometry()));
+    }
+
+    void aLongTitleWrapsAndGrowsDown() {
+        Form7 about;
+        platform::Forms::Load(about);
+        about.Label1->setCaption(QStringLiteral(
+            "Очень длинное название программы, которое не уместится и в три строки"));
+        QCOMPARE(about.Label1->Width(), 2910.f);
+        QVERIFY(about.Label1->Height() > 540.f);
+        QVERIFY(captionFits(*about.Label1));
+    }
+
+    void linesShowAsAnEtchedGroove() {
+        Form7 about;
+        platform::Forms::Load(about);
+        const QImage image = about.grab().toImage();
+        const QPalette& colours = about.palette();
+        // The lines run from x 68 to 311 on row 128.
+        for (const int x : {68, 190, 311}) {
+            QCOMPARE(image.pixelColor(x, 126).rgb(), colours.color(QPalette::Window).rgb());
+            QCOMPARE(image.pixelColor(x, 127).rgb(), colours.color(QPalette::Dark).rgb());
+            QCOMPARE(image.pixelColor(x, 128).rgb(), colours.color(QPalette::Light).rgb());
+            QCOMPARE(image.pixelColor(x, 129).rgb(), colours.color(QPalette::Window).rgb());
+        }
+        QCOMPARE(image.pixelColor(67, 128).rgb(), colours.color(QPalette::Window).rgb());
+        QCOMPARE(image.pixelColor(312, 128).rgb(), colours.color(QPalette::Window).rgb());
+    }
+
+    void aFixedDialogWithoutControlBox() {
+        Form7 about;
+        QVERIFY(showAndWait(about));
+        QCOMPARE(about.ScaleWidth(), 4830.f);
+        QCOMPARE(about.ScaleHeight(), 3345.f);
+        QCOMPARE(about.minimumSize(), about.maximumSize());
+        const Qt::WindowFlags flags = about.windowFlags();
+        QCOMPARE(about.windowType(), Qt::Dialog);
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        for (const Qt::WindowType absent :
+             {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+              Qt::WindowMaximizeButtonHint})
+            QVERIFY(!flags.testFlag(absent));
+    }
+
+    void theAddressIsShownAsALink() {
+        Form7 about;
+        platform::Forms::Load(about);
+        const about_box::Label& address = *about.LabelMailTo;
+        QCOMPARE(address.text(), QString::fromUtf8(build_settings::ContactEmail));
+        QCOMPARE(address.palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(address.font().underline());
+        QCOMPARE(address.font().pointSizeF(), 8.25);
+        QCOMPARE(address.cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(address.toolTip(), QStringLiteral("Отправить сообщение"));
+    }
+
+    void leftPressOnTheAddressOpensAMailAtOnce() {
+        Form7 about;
+        QVERIFY(showAndWait(about));
+        QTest::mousePress(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(platform::recordedLinks(), QList<QUrl>{mailLink()});
+        QCOMPARE(platform::recordedLinks().front().toString(),
+                 QStringLiteral("mailto:") + QString::fromUtf8(build_settings::ContactEmail));
+        QTest::mouseRelease(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(platform::recordedLinks().size(), 1);
+        QVERIFY(about.IsLoaded());
+        QVERIFY(about.isVisible());
+    }
+
+    void otherPressesOpenNothing_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("right on the address") << "LabelMailTo" << Qt::RightButton;
+        QTest::newRow("middle on the address") << "LabelMailTo" << Qt::MiddleButton;
+        QTest::newRow("left on the word E-mail") << "Label2" << Qt::LeftButton;
+        QTest::newRow("left on the memory line") << "LabelMemory" << Qt::LeftButton;
+    }
+    void otherPressesOpenNothing() {
+        QFETCH(QString, control);
+        QFETCH(Qt::MouseButton, button);
+        Form7 about;
+        QVERIFY(showAndWait(about));
+        auto& label = dynamic_cast<QWidget&>(controlNamed(about, control));
+        QTest::mouseClick(&label, button, {}, QPoint(4, 4));
+        QCOMPARE(platform::recordedLinks(), QList<QUrl>{});
+        QVERIFY(about.isVisible());
+    }
+
+    void closesByOkEnterAndEsc_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("OK clicked") << None;
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+    void closesByOkEnterAndEsc() {
+        QFETCH(int, key);
+        Form7 about;
+        QWidget* focused = nullptr;
+        const bool closed = showModally(about, [&] {
+            focused = QApplication::focusWidget();
+            if (key == None)
+                QTest::mouseClick(about.Command1, Qt::LeftButton);
+            else if (focused)
+                QTest::keyClick(focused, Qt::Key(key));
+        });
+        QCOMPARE(focused, about.Command1);
+        QVERIFY(closed);
+        QVERIFY(!platform::Forms::IsLoaded(about));
+    }
+};
+
+TAINOSLOV_TEST_MAIN(AboutWindowTest)
+#include "test_form7.moc"

@@ -1,0 +1,620 @@
+// The key dialog driven with real clicks and keys, and the key's way into and
+// out of the settings hive: plain, protected, damaged and foreign values.
+#include "key_dialog/current_key.h"
+#include "key_dialog/form2.h"
+#include "platform/code_page.h"
+#include "platform/data_protection.h"
+#include "platform/executable_name.h"
+#include "platform/form.h"
+#include "platform/registry_hive.h"
+#include "settings/settings_store.h"
+#include "test_main.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+using key_dialog::CurrentKey;
+using key_dialog::DefaultKey;
+using key_dialog::Form2;
+using platform::Forms;
+using platform::HiveKey;
+using platform::HiveStatus;
+using platform::RegistryHive;
+
+using Arrangement = std::function<void()>;
+using DialogAction = std::function<void(Form2&)>;
+Q_DECLARE_METATYPE(Arrangement)
+Q_DECLARE_METATYPE(DialogAction)
+
+namespace {
+
+const QString OldKey = QStringLiteral("old-secret-Q7");
+const QString TypedKey = QStringLiteral("typed-secret-Z3");
+const QString CyrillicKey = QStringLiteral("Ключ к тайне");
+
+// Longer than a 16-bit count of characters can hold, and not periodic, so
+// that a cut or a shifted piece shows.
+const QString& longKey() {
+    static const QString key = [] {
+        QString text;
+        for (int i = 0; text.size() < 40000; ++i)
+            text += QString::number(i) + u'ю';
+        text.truncate(40000);
+        return text;
+    }();
+    return key;
+}
+
+QByteArray ansi(const QString& text) {
+    return platform::CodePage::active().encode(text);
+}
+
+QString keyPath() {
+    return QStringLiteral("Software\\") + platform::executableName() + QStringLiteral("\\Key");
+}
+
+const QByteArray& valueName() {
+    static const QByteArray name = QByteArrayLiteral("Key");
+    return name;
+}
+
+struct RawValue {
+    std::uint32_t type = 0;
+    QByteArray bytes;
+    bool operator==(const RawValue&) const = default;
+};
+
+std::optional<RawValue> storedValue() {
+    HiveKey key = 0;
+    RawValue value;
+    std::uint32_t size = 0;
+    RegistryHive::openKey(settings::HKEY_CURRENT_USER, ansi(keyPath()), &key);
+    HiveStatus status = RegistryHive::queryValue(key, valueName(), &value.type, nullptr, &size);
+    value.bytes.resize(size);
+    if (status == HiveStatus::success)
+        status = RegistryHive::queryValue(key, valueName(), nullptr, value.bytes.data(), &size);
+    RegistryHive::closeKey(key);
+    if (status != HiveStatus::success)
+        return std::nullopt;
+    return value;
+}
+
+// Writes the value as any program might have left it, past the settings store.
+void storeValue(std::uint32_t type, const QByteArray& bytes) {
+    HiveKey key = 0;
+    RegistryHive::createKey(settings::HKEY_CURRENT_USER, ansi(keyPath()), &key);
+    RegistryHive::setValue(key, valueName(), type, bytes.constData(),
+                           static_cast<std::uint32_t>(bytes.size()));
+    RegistryHive::closeKey(key);
+}
+
+void storeProtected(const QString& key) {
+    storeValue(settings::REG_BINARY, platform::protect(ansi(key)));
+}
+
+// The protected value's text; nullopt when there is no protected value that opens.
+std::optional<QString> storedProtectedKey() {
+    const std::optional<RawValue> value = storedValue();
+    if (!value || value->type != settings::REG_BINARY)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = platform::unprotect(value->bytes);
+    if (!bytes)
+        return std::nullopt;
+    return platform::CodePage::active().decode(*bytes);
+}
+
+QString masterKeyFile() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/tainoslov/master.key");
+}
+
+void replaceMasterKeyFile(const QByteArray& contents) {
+    QFile file(masterKeyFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(contents), contents.size());
+}
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// True when some file in the settings or data folders holds the bytes.
+bool anyStoredFileHolds(const QByteArray& bytes) {
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        QDirIterator files(qEnvironmentVariable(folder), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
+                return true;
+        }
+    }
+    return false;
+}
+
+QStringList& recordedMessages() {
+    static QStringList messages;
+    return messages;
+}
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    recordedMessages() << message;
+    previousMessageHandler(type, context, message);
+}
+
+// Shows the dialog modally, as the key command does, and answers it from
+// inside its modal loop. A dialog the answer leaves open is hidden, so that a
+// failing test cannot hang.
+void showAndAnswer(Form2& dialog, const DialogAction& answer) {
+    bool answered = false;
+    bool leftOpen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        answered = true;
+        answer(dialog);
+        if (dialog.isVisible()) {
+            leftOpen = true;
+            dialog.hide();
+        }
+    });
+    dialog.ShowModal();
+    QVERIFY(answered);
+    QVERIFY2(!leftOpen, "the dialog was still shown after the answer");
+}
+
+void clearField(Form2& dialog) {
+    QTest::keyClick(dialog.Text1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dialog.Text1, Qt::Key_Delete);
+}
+
+// Types any characters, not only Latin-1 ones, a key stroke each.
+void typeText(QWidget* control, const QString& text) {
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, control, Qt::Key(character.toUpper().unicode()),
+                            QString(character), Qt::NoModifier);
+}
+
+void typeKey(Form2& dialog, const QString& key) {
+    clearField(dialog);
+    typeText(dialog.Text1, key);
+}
+
+void clickOk(Form2& dialog) {
+    QTest::mouseClick(dialog.Command1[0], Qt::LeftButton);
+}
+void clickCancel(Form2& dialog) {
+    QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+}
+
+// Between the field and the buttons.
+QPoint background() {
+    return QPoint(80, 34);
+}
+
+} // namespace
+
+class KeyDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        Forms::setOnLastUnloaded({});
+        previousMessageHandler = qInstallMessageHandler(&recordMessage);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(previousMessageHandler); }
+
+    // Each test starts as on a machine where the program never ran.
+    void init() {
+        folders_.emplace();
+        qputenv("XDG_CONFIG_HOME", QDir(folders_->path()).filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", QDir(folders_->path()).filePath("data").toUtf8());
+        RegistryHive::reopenForTests();
+        CurrentKey = QStringLiteral("set by no load");
+        recordedMessages().clear();
+    }
+
+    void cleanup() {
+        for (const QString& message : recordedMessages())
+            for (const QString& key : {OldKey, TypedKey, CyrillicKey, longKey().left(20)})
+                QVERIFY2(!message.contains(key), "a key appeared in a message");
+        RegistryHive::reopenForTests();
+        folders_.reset();
+    }
+
+    void theWindowShowsNoKeyAndTabsInOrder() {
+        Form2 dialog;
+        Forms::Load(dialog);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ключ"));
+        QCOMPARE(dialog.ScaleWidth(), 2505.0f);
+        QCOMPARE(dialog.ScaleHeight(), 1095.0f);
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        for (const Qt::WindowType hint :
+             {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+              Qt::WindowMaximizeButtonHint})
+            QVERIFY(!flags.testFlag(hint));
+        QCOMPARE(dialog.Command1[0]->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.Command1[1]->text(), QStringLiteral("Отмена"));
+        showAndAnswer(dialog, [](Form2& shown) {
+            QVERIFY(!shown.Text1->displayText().contains(DefaultKey()));
+            QCOMPARE(shown.Text1->displayText().size(), DefaultKey().size());
+            shown.Text1->setFocus();
+            QTest::keyClick(shown.Text1, Qt::Key_Tab);
+            QCOMPARE(shown.focusWidget(), shown.Command1[0]);
+            QTest::keyClick(shown.Command1[0], Qt::Key_Tab);
+            QCOMPARE(shown.focusWidget(), shown.Command1[1]);
+            QTest::keyClick(shown.Command1[1], Qt::Key_Tab);
+            QCOMPARE(shown.focusWidget(), shown.Text1);
+            clickCancel(shown);
+        });
+    }
+
+    void theFirstRunCreatesTheKeyAndStoresNothing() {
+        Form2 dialog;
+        Forms::Load(dialog);
+        QCOMPARE(CurrentKey, DefaultKey());
+        QCOMPARE(dialog.Text1->text(), DefaultKey());
+        QCOMPARE(settings::CreateKey(settings::HKEY_CURRENT_USER, keyPath()),
+                 settings::REG_OPENED_EXISTING_KEY);
+        QVERIFY(!storedValue());
+    }
+
+    void theStoredValueIsReadAtLoad_data() {
+        QTest::addColumn<Arrangement>("arrange");
+        QTest::addColumn<QString>("expected");
+        const auto plain = [](const QByteArray& bytes) {
+            return Arrangement([bytes] { storeValue(settings::REG_SZ, bytes); });
+        };
+        const auto sealed = [](const QString& key, const Arrangement& afterwards = {}) {
+            return Arrangement([key, afterwards] {
+                storeProtected(key);
+                if (afterwards)
+                    afterwards();
+            });
+        };
+        QTest::newRow("key without a value")
+            << Arrangement([] { settings::CreateKey(settings::HKEY_CURRENT_USER, keyPath()); })
+            << DefaultKey();
+        QTest::newRow("empty plain text") << plain({}) << DefaultKey();
+        QTest::newRow("plain text") << plain(OldKey.toLatin1()) << OldKey;
+        QTest::newRow("plain text ended by a NUL")
+            << plain(QByteArray("abc\0", 4)) << QStringLiteral("abc");
+        QTest::newRow("plain Cyrillic, one byte a character")
+            << plain("\xCA\xEB\xFE\xF7") << QStringLiteral("Ключ");
+        QTest::newRow("plain, longer than 32,765 characters")
+            << plain(ansi(longKey())) << longKey();
+        QTest::newRow("protected") << sealed(OldKey) << OldKey;
+        QTest::newRow("protected Cyrillic") << sealed(CyrillicKey) << CyrillicKey;
+        QTest::newRow("protected, longer than 32,765 characters") << sealed(longKey()) << longKey();
+        QTest::newRow("protected empty text") << sealed(QString()) << DefaultKey();
+        QTest::newRow("a number") << Arrangement([] {
+            storeValue(settings::REG_DWORD, QByteArray(4, '\x07'));
+        }) << DefaultKey();
+        QTest::newRow("expandable text")
+            << Arrangement([] { storeValue(settings::REG_EXPAND_SZ, OldKey.toLatin1()); })
+            << DefaultKey();
+        QTest::newRow("binary that was never protected")
+            << Arrangement([] { storeValue(settings::REG_BINARY, OldKey.toLatin1()); })
+            << DefaultKey();
+        QTest::newRow("protected, then damaged") << sealed(OldKey, [] {
+            RawValue value = *storedValue();
+            value.bytes[value.bytes.size() / 2] = char(value.bytes[value.bytes.size() / 2] ^ 1);
+            storeValue(value.type, value.bytes);
+        }) << DefaultKey();
+        QTest::newRow("sealed under another master key")
+            << sealed(OldKey, [] { replaceMasterKeyFile(randomBytes(32)); }) << DefaultKey();
+        QTest::newRow("master key file gone")
+            << sealed(OldKey, [] { QVERIFY(QFile::remove(masterKeyFile())); }) << DefaultKey();
+        QTest::newRow("master key file empty")
+            << sealed(OldKey, [] { replaceMasterKeyFile({}); }) << DefaultKey();
+    }
+
+    // Loading only reads; the unload afterwards overwrites whatever was there
+    // with a protected value that opens.
+    void theStoredValueIsReadAtLoad() {
+        QFETCH(Arrangement, arrange);
+        QFETCH(QString, expected);
+        arrange();
+        const std::optional<RawValue> before = storedValue();
+        Form2 dialog;
+        Forms::Load(dialog);
+        QCOMPARE(CurrentKey, expected);
+        QCOMPARE(dialog.Text1->text(), expected);
+        QVERIFY(storedValue() == before);
+        Forms::Unload(dialog);
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(expected));
+    }
+
+    void aConfirmedKeyIsStoredProtected_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QByteArray>("storedBytes");
+        QTest::newRow("OK clicked") << TypedKey << false << TypedKey.toLatin1();
+        QTest::newRow("Enter in the field") << TypedKey << true << TypedKey.toLatin1();
+        QTest::newRow("Cyrillic") << CyrillicKey << false
+                                  << QByteArray("\xCA\xEB\xFE\xF7\x20\xEA\x20\xF2\xE0\xE9\xED\xE5");
+    }
+
+    void aConfirmedKeyIsStoredProtected() {
+        QFETCH(QString, key);
+        QFETCH(bool, byEnter);
+        QFETCH(QByteArray, storedBytes);
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, [&](Form2& shown) {
+            typeKey(shown, key);
+            if (byEnter)
+                QTest::keyClick(shown.Text1, Qt::Key_Return);
+            else
+                clickOk(shown);
+            QVERIFY(!shown.isVisible());
+        });
+        QVERIFY(dialog.IsLoaded());
+        QCOMPARE(CurrentKey, key);
+        QCOMPARE(dialog.Text1->text(), key);
+        const std::optional<RawValue> value = storedValue();
+        QVERIFY(value);
+        QCOMPARE(value->type, settings::REG_BINARY);
+        QCOMPARE(platform::unprotect(value->bytes), std::optional<QByteArray>(storedBytes));
+        QVERIFY(!anyStoredFileHolds(storedBytes));
+        QVERIFY(!anyStoredFileHolds(key.toUtf8()));
+
+        Form2 nextRun;
+        Forms::Load(nextRun);
+        QCOMPARE(CurrentKey, key);
+    }
+
+    void aPlainKeyIsReplacedByItsProtectedFormOnOk() {
+        storeValue(settings::REG_SZ, OldKey.toLatin1());
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, clickOk);
+        const std::optional<RawValue> value = storedValue();
+        QVERIFY(value);
+        QCOMPARE(value->type, settings::REG_BINARY);
+        QVERIFY(!value->bytes.contains(OldKey.toLatin1()));
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(OldKey));
+    }
+
+    void requestsThatKeepTheDialogOpen_data() {
+        QTest::addColumn<DialogAction>("request");
+        QTest::newRow("OK with an empty field") << DialogAction([](Form2& shown) {
+            clearField(shown);
+            clickOk(shown);
+        });
+        QTest::newRow("Enter with an empty field") << DialogAction([](Form2& shown) {
+            clearField(shown);
+            QTest::keyClick(shown.Text1, Qt::Key_Return);
+        });
+        QTest::newRow("a button index that does not exist") << DialogAction([](Form2& shown) {
+            shown.Command1_Click(2);
+            shown.Command1_Click(-1);
+        });
+    }
+
+    void requestsThatKeepTheDialogOpen() {
+        QFETCH(DialogAction, request);
+        storeProtected(OldKey);
+        const std::optional<RawValue> before = storedValue();
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, [&](Form2& shown) {
+            request(shown);
+            QVERIFY(shown.isVisible());
+            QCOMPARE(CurrentKey, OldKey);
+            QVERIFY(storedValue() == before);
+            clickCancel(shown);
+        });
+        QCOMPARE(dialog.Text1->text(), OldKey);
+    }
+
+    void cancellingDropsTheEdit_data() {
+        QTest::addColumn<DialogAction>("cancel");
+        QTest::newRow("Esc") << DialogAction(
+            [](Form2& shown) { QTest::keyClick(shown.Text1, Qt::Key_Escape); });
+        QTest::newRow("Отмена clicked") << DialogAction(clickCancel);
+    }
+
+    void cancellingDropsTheEdit() {
+        QFETCH(DialogAction, cancel);
+        storeProtected(OldKey);
+        const std::optional<RawValue> before = storedValue();
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, [&](Form2& shown) {
+            typeKey(shown, TypedKey);
+            cancel(shown);
+            QVERIFY(!shown.isVisible());
+        });
+        QCOMPARE(CurrentKey, OldKey);
+        QVERIFY(storedValue() == before);
+        showAndAnswer(dialog, [](Form2& shown) {
+            QCOMPARE(shown.Text1->text(), OldKey);
+            clickCancel(shown);
+        });
+    }
+
+    void doubleClickPutsTheDefaultKeyInTheField_data() {
+        QTest::addColumn<bool>("onBackground");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("background, then OK") << true << true << DefaultKey();
+        QTest::newRow("background, then Отмена") << true << false << OldKey;
+        QTest::newRow("in the field, then OK") << false << true << OldKey;
+    }
+
+    void doubleClickPutsTheDefaultKeyInTheField() {
+        QFETCH(bool, onBackground);
+        QFETCH(bool, confirm);
+        QFETCH(QString, expected);
+        storeProtected(OldKey);
+        const std::optional<RawValue> before = storedValue();
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, [&](Form2& shown) {
+            if (onBackground)
+                QTest::mouseDClick(&shown, Qt::LeftButton, {}, background());
+            else
+                QTest::mouseDClick(shown.Text1, Qt::LeftButton);
+            QCOMPARE(shown.Text1->text(), onBackground ? DefaultKey() : OldKey);
+            QCOMPARE(CurrentKey, OldKey);
+            if (confirm)
+                clickOk(shown);
+            else
+                clickCancel(shown);
+        });
+        QCOMPARE(CurrentKey, expected);
+        QCOMPARE(dialog.Text1->text(), expected);
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(expected));
+        if (!confirm)
+            QVERIFY(storedValue() == before);
+    }
+
+    void theFieldTakesAtMostFiftyCharacters_data() {
+        QTest::addColumn<DialogAction>("enter");
+        const QString sixty = QString(30, u'к') + QString(30, u'z');
+        QTest::newRow("typed") << DialogAction([sixty](Form2& shown) {
+            clearField(shown);
+            typeText(shown.Text1, sixty);
+        });
+        QTest::newRow("pasted") << DialogAction([sixty](Form2& shown) {
+            clearField(shown);
+            QApplication::clipboard()->setText(sixty);
+            QTest::keyClick(shown.Text1, Qt::Key_V, Qt::ControlModifier);
+        });
+    }
+
+    void theFieldTakesAtMostFiftyCharacters() {
+        QFETCH(DialogAction, enter);
+        const QString expected = QString(30, u'к') + QString(20, u'z');
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, [&](Form2& shown) {
+            enter(shown);
+            QCOMPARE(shown.Text1->text(), expected);
+            QTest::keyClick(shown.Text1, Qt::Key_Y);
+            QCOMPARE(shown.Text1->text(), expected);
+            clickOk(shown);
+        });
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(expected));
+    }
+
+    // The field holds a long stored key whole; editing can shorten it, never
+    // lengthen it, and the typing limit returns once it is short.
+    void aLongStoredKeyStaysWhole() {
+        storeValue(settings::REG_SZ, ansi(longKey()));
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, [](Form2& shown) {
+            QTest::keyClick(shown.Text1, Qt::Key_End);
+            QTest::keyClick(shown.Text1, Qt::Key_X);
+            QCOMPARE(shown.Text1->text(), longKey());
+            clickOk(shown);
+        });
+        QCOMPARE(CurrentKey, longKey());
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(longKey()));
+
+        showAndAnswer(dialog, [](Form2& shown) {
+            QTest::keyClick(shown.Text1, Qt::Key_Home);
+            QTest::keyClick(shown.Text1, Qt::Key_Delete);
+            QCOMPARE(shown.Text1->cursorPosition(), 0);
+            QTest::keyClicks(shown.Text1, QStringLiteral("ab"));
+            QCOMPARE(shown.Text1->text(), longKey().mid(1));
+            clickCancel(shown);
+        });
+        QCOMPARE(dialog.Text1->text(), longKey());
+
+        showAndAnswer(dialog, [](Form2& shown) {
+            clearField(shown);
+            QTest::keyClicks(shown.Text1, QString(60, u'q'));
+            QCOMPARE(shown.Text1->text(), QString(50, u'q'));
+            clickCancel(shown);
+        });
+        QCOMPARE(CurrentKey, longKey());
+    }
+
+    // The window system's close command while the dialog is shown ends the
+    // modal showing and stores the field as it is, even empty.
+    void closingTheShownDialogStoresTheFieldAsItIs() {
+        storeProtected(OldKey);
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, [](Form2& shown) {
+            clearField(shown);
+            shown.close();
+        });
+        QVERIFY(!dialog.IsLoaded());
+        QCOMPARE(CurrentKey, QString());
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(QString()));
+
+        Forms::Load(dialog);
+        QCOMPARE(CurrentKey, DefaultKey());
+        QCOMPARE(dialog.Text1->text(), DefaultKey());
+    }
+
+    // As the main window's shut-down does it: the hidden dialog is unloaded,
+    // and the next key command loads it again from what was stored.
+    void unloadingStoresTheKeyForTheNextShowing() {
+        storeValue(settings::REG_SZ, OldKey.toLatin1());
+        Form2 dialog;
+        Forms::Load(dialog);
+        Forms::Unload(dialog);
+        QVERIFY(!dialog.IsLoaded());
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(OldKey));
+
+        CurrentKey = QStringLiteral("set by no load");
+        showAndAnswer(dialog, [](Form2& shown) {
+            QVERIFY(shown.IsLoaded());
+            QCOMPARE(CurrentKey, OldKey);
+            QCOMPARE(shown.Text1->text(), OldKey);
+            clickCancel(shown);
+        });
+    }
+
+    // Without a usable master key nothing can be protected; the key stored
+    // before must survive rather than be replaced by an empty value.
+    void withoutDataProtectionTheStoredKeyIsKept() {
+        storeProtected(OldKey);
+        const std::optional<RawValue> before = storedValue();
+        const QString keptAside = masterKeyFile() + QStringLiteral(".aside");
+        QVERIFY(QFile::rename(masterKeyFile(), keptAside));
+        QVERIFY(QDir().mkdir(masterKeyFile()));
+        {
+            Form2 dialog;
+            Forms::Load(dialog);
+            QCOMPARE(CurrentKey, DefaultKey());
+            showAndAnswer(dialog, [](Form2& shown) {
+                typeKey(shown, TypedKey);
+                clickOk(shown);
+            });
+            QCOMPARE(CurrentKey, TypedKey);
+            Forms::Unload(dialog);
+            QVERIFY(storedValue() == before);
+        }
+        QVERIFY(QDir().rmdir(masterKeyFile()));
+        QVERIFY(QFile::rename(keptAside, masterKeyFile()));
+        Form2 nextRun;
+        Forms::Load(nextRun);
+        QCOMPARE(CurrentKey, OldKey);
+    }
+
+private:
+    std::optional<QTemporaryDir> folders_;
+};
+
+TAINOSLOV_TEST_MAIN(KeyDialogTest)
+#include "test_key_dialog.moc"

@@ -1,0 +1,50 @@
+// A screen reader can tell every control of the main window apart.
+#include "main_window_fixture.h"
+#include "test_main.h"
+
+#include <QAccessible>
+
+using test_support::OpenMainWindow;
+
+namespace {
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyButtonIsNamedByItsToolTip() {
+        OpenMainWindow w;
+        QStringList names;
+        for (platform::PictureButton* button : w->Command1) {
+            QVERIFY(!button->toolTip().isEmpty());
+            QCOMPARE(accessibleName(button), button->toolTip());
+            names << accessibleName(button);
+        }
+        names.removeDuplicates();
+        QCOMPARE(names.size(), int(w->Command1.size()));
+    }
+
+    void theCipherButtonsNameFollowsItsDirection() {
+        OpenMainWindow w;
+        w.clickInto(w->Text2);
+        QCOMPARE(accessibleName(w->Command1[0]), QStringLiteral("Дешифровать"));
+        w.clickInto(w->Text1);
+        QCOMPARE(accessibleName(w->Command1[0]), QStringLiteral("Шифровать"));
+    }
+
+    void thePanesHaveNamesOfTheirOwn() {
+        OpenMainWindow w;
+        QCOMPARE(accessibleName(w->Text1), QStringLiteral("Исходный текст"));
+        QCOMPARE(accessibleName(w->Text2), QStringLiteral("Шифрованный текст"));
+    }
+};
+
+TAINOSLOV_TEST_MAIN(AccessibilityTest)
+#include "test_accessibility.moc"

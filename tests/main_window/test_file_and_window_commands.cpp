@@ -1,0 +1,125 @@
+// The toolbar commands that open other windows: save, open and About.
+#include "about_box/form7.h"
+#include "main_window_fixture.h"
+#include "platform/code_page.h"
+#include "platform/file_dialogs.h"
+#include "platform/message_boxes.h"
+#include "test_main.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using test_support::OpenMainWindow;
+
+namespace {
+
+QByteArray everyCodeFrom1To255() {
+    QByteArray bytes;
+    for (int code = 1; code < 256; ++code)
+        bytes.append(char(code));
+    return bytes;
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class FileAndWindowCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        platform::MessageBoxes::interceptForTests();
+        platform::MessageBoxes::clearShownTexts();
+        platform::FileDialogs::clearForTests();
+    }
+
+    void saveProposesTheCurrentPanesName_data() {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("source pane") << 1 << QStringLiteral("Исходный текст.txt");
+        QTest::newRow("encrypted pane") << 2 << QStringLiteral("Шифрованный текст.txt");
+    }
+
+    void saveProposesTheCurrentPanesName() {
+        QFETCH(int, pane);
+        QFETCH(QString, proposed);
+        OpenMainWindow w;
+        platform::TextPane* current = pane == 1 ? w->Text1 : w->Text2;
+        w.clickInto(current);
+        platform::FileDialogs::answerNext(std::nullopt);
+        w.click(6);
+        const auto requests = platform::FileDialogs::requestsForTests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].proposedName, proposed);
+        QVERIFY(current->hasFocus());
+    }
+
+    void everyCodeSurvivesEncryptSaveOpenDecrypt() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cipher"));
+        OpenMainWindow w;
+        const QString source = platform::CodePage::active().decode(everyCodeFrom1To255());
+        w->Text1->setText(source);
+        w.click(0);
+        platform::FileDialogs::answerNext(path);
+        w.click(6);
+        QCOMPARE(w->Text2->Tag(), path + QStringLiteral(".txt"));
+        QCOMPARE(contentsOf(path + QStringLiteral(".txt")),
+                 platform::CodePage::active().encode(w->Text2->Text()));
+
+        w.click(2);
+        w.clickInto(w->Text2);
+        platform::FileDialogs::answerNext(path + QStringLiteral(".txt"));
+        w.click(7);
+        QVERIFY(w->Text2->hasFocus());
+        w.click(0);
+        QCOMPARE(w->Text1->Text(), source);
+        QVERIFY(platform::MessageBoxes::shownTexts().isEmpty());
+    }
+
+    void aboutShowsItsWindowAndGivesTheFocusBack() {
+        OpenMainWindow w;
+        w.clickInto(w->Text2);
+        QString caption;
+        QTimer::singleShot(0, &*w, [&] {
+            auto* about = qobject_cast<about_box::Form7*>(QApplication::activeModalWidget());
+            if (!about)
+                return;
+            caption = about->windowTitle();
+            QTest::keyClick(about, Qt::Key_Escape);
+        });
+        w.click(4);
+        QCOMPARE(caption, QStringLiteral("О Программе \"Тайнослов\""));
+        QTRY_VERIFY(w->Text2->hasFocus());
+        QCOMPARE(platform::Forms::Count(), 2);
+    }
+
+    void aboutDuringARunHoldsTheRunUntilItCloses() {
+        OpenMainWindow w;
+        const QString source(200, u'k');
+        w->Text1->setText(source);
+        bool runningWhileShown = false;
+        QTimer::singleShot(0, &*w, [&] {
+            QTimer::singleShot(0, &*w, [&] {
+                if (QWidget* about = QApplication::activeModalWidget()) {
+                    runningWhileShown = w->running();
+                    QTest::keyClick(about, Qt::Key_Return);
+                }
+            });
+            w.click(4);
+        });
+        w.click(0);
+        QVERIFY(runningWhileShown);
+        QVERIFY(!w->Text2->Text().isEmpty());
+        QCOMPARE(w->Text2->TextLength(), source.size());
+    }
+};
+
+TAINOSLOV_TEST_MAIN(FileAndWindowCommandsTest)
+#include "test_file_and_window_commands.moc"

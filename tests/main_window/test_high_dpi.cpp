@@ -1,0 +1,33 @@
+// At twice the usual dpi the window keeps its proportions: twips follow the
+// screen's dots per inch. CTest runs this with QT_FONT_DPI=192.
+#include "main_window_fixture.h"
+#include "platform/splitter_bar.h"
+#include "platform/status_label.h"
+#include "test_main.h"
+
+using test_support::OpenMainWindow;
+
+class HighDpiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void twipsFollowTheScreensDpi() {
+        OpenMainWindow w;
+        QCOMPARE(w->logicalDpiY(), 192);
+        QCOMPARE(platform::twipsPerPixel(*w), 7.5f);
+    }
+
+    void theWindowAndItsControlsKeepTheirProportions() {
+        OpenMainWindow w;
+        QCOMPARE(w->frameGeometry().size(), QSize(963, 667));
+        QCOMPARE(w->Text1->geometry().topLeft(), QPoint(8, 56));
+        QCOMPARE(w->Command1[0]->geometry(), QRect(248, 8, 42, 42));
+        QCOMPARE(w->Text1->width(), w->width() - 16);
+        QCOMPARE(w->LabelStatus->height(), 34);
+        QCOMPARE(w->Text1->Top(), 420.0f);
+        QCOMPARE(w->Text2->Top() + w->Text2->Height(), w->ScaleHeight() - 300);
+    }
+};
+
+TAINOSLOV_TEST_MAIN(HighDpiTest)
+#include "test_high_dpi.moc"

@@ -1,0 +1,200 @@
+// Start-up with the remembered placement and the command-line file, and the
+// close sequence that stores the placement.
+#include "main_window_fixture.h"
+#include "platform/executable_name.h"
+#include "platform/registry_hive.h"
+#include "settings/settings_store.h"
+#include "test_main.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <optional>
+
+using test_support::OpenMainWindow;
+
+namespace {
+
+QString positionPath() {
+    return QStringLiteral("Software\\") + platform::executableName() + QStringLiteral("\\Position");
+}
+
+void storePlacement(std::optional<int> width, std::optional<int> height, std::optional<int> left,
+                    std::optional<int> top) {
+    settings::CreateKey(settings::HKEY_CURRENT_USER, positionPath());
+    const auto store = [](const char* name, std::optional<int> value) {
+        if (value)
+            settings::SaveDwordValue(settings::HKEY_CURRENT_USER, positionPath(),
+                                     QString::fromLatin1(name), *value);
+    };
+    store("MeWidth", width);
+    store("MeHeight", height);
+    store("MeLeft", left);
+    store("MeTop", top);
+}
+
+int storedValue(const char* name) {
+    return settings::GetDwordValue(settings::HKEY_CURRENT_USER, positionPath(),
+                                   QString::fromLatin1(name));
+}
+
+} // namespace
+
+class StartupShutdownTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each test starts as on a machine where the program never ran.
+    void init() {
+        config_.emplace();
+        qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
+        platform::RegistryHive::reopenForTests();
+    }
+
+    void theFirstRunOpensCentredAtTheLeastSize() {
+        OpenMainWindow w;
+        QCOMPARE(w->Width(), 7220.0f);
+        QCOMPARE(w->Height(), 5000.0f);
+        QCOMPARE(w->Left(), (platform::Form::ScreenWidth() - 7220) / 2);
+        QCOMPARE(w->Top(), (platform::Form::ScreenHeight() - 5000) / 2);
+        QCOMPARE(w->currentPane(), 1);
+        QCOMPARE(w->positionRegPath(), positionPath());
+        QCOMPARE(settings::CreateKey(settings::HKEY_CURRENT_USER, positionPath()),
+                 settings::REG_OPENED_EXISTING_KEY);
+        QCOMPARE(storedValue("MeWidth"), 0);
+    }
+
+    void theStoredPlacementIsApplied_data() {
+        const float screenWidth = platform::Form::ScreenWidth();
+        const float screenHeight = platform::Form::ScreenHeight();
+        QTest::addColumn<std::optional<int>>("width");
+        QTest::addColumn<std::optional<int>>("height");
+        QTest::addColumn<std::optional<int>>("left");
+        QTest::addColumn<std::optional<int>>("top");
+        QTest::addColumn<QRectF>("expected");
+        using O = std::optional<int>;
+        QTest::newRow("all four") << O(8000) << O(6000) << O(300) << O(450)
+                                  << QRectF(300, 450, 8000, 6000);
+        QTest::newRow("width missing") << O() << O(6000) << O(300) << O(450)
+                                       << QRectF(300, 450, 7220, 6000);
+        QTest::newRow("all missing") << O() << O() << O() << O() << QRectF(0, 0, 7220, 5000);
+        QTest::newRow("wider than the screen")
+            << O(int(screenWidth) + 900) << O(6000) << O(300) << O(450)
+            << QRectF(0, 450, screenWidth, 6000);
+        QTest::newRow("higher than the screen")
+            << O(8000) << O(int(screenHeight) + 900) << O(300) << O(450)
+            << QRectF(300, 0, 8000, screenHeight);
+        QTest::newRow("lower than the least") << O(8000) << O(3000) << O(300) << O(450)
+                                              << QRectF(300, 450, 8000, 5000);
+        QTest::newRow("narrower than the least") << O(4000) << O(6000) << O(300) << O(450)
+                                                 << QRectF(300, 450, 7220, 6000);
+        QTest::newRow("off the screen") << O(8000) << O(6000) << O(-3000) << O(-1500)
+                                        << QRectF(-3000, -1500, 8000, 6000);
+    }
+
+    void theStoredPlacementIsApplied() {
+        QFETCH(std::optional<int>, width);
+        QFETCH(std::optional<int>, height);
+        QFETCH(std::optional<int>, left);
+        QFETCH(std::optional<int>, top);
+        QFETCH(QRectF, expected);
+        storePlacement(width, height, left, top);
+        main_window::Form1 w;
+        platform::Forms::setOnLastUnloaded({});
+        platform::Forms::Load(w);
+        QCOMPARE(QRectF(w.Left(), w.Top(), w.Width(), w.Height()), expected);
+        platform::Forms::Unload(w);
+    }
+
+    void closingStoresThePlacementAndEndsTheProgram() {
+        {
+            OpenMainWindow w;
+            w->setWidth(8100);
+            w->setHeight(6300);
+            w->setLeft(150);
+            w->setTop(225);
+            platform::Forms::Unload(*w, platform::UnloadByCloseBox);
+            QVERIFY(!w->IsLoaded());
+            QCOMPARE(w.programEnds(), 1);
+        }
+        QCOMPARE(storedValue("MeWidth"), 8100);
+        QCOMPARE(storedValue("MeHeight"), 6300);
+        QCOMPARE(storedValue("MeLeft"), 150);
+        QCOMPARE(storedValue("MeTop"), 225);
+        OpenMainWindow again;
+        QCOMPARE(QRectF(again->Left(), again->Top(), again->Width(), again->Height()),
+                 QRectF(150, 225, 8100, 6300));
+    }
+
+    void closingWhileMaximisedStoresTheLastNormalPlacement() {
+        OpenMainWindow w;
+        // Only a change of size records the placement, so the move comes first.
+        w->setLeft(300);
+        w->setTop(300);
+        w->setWidth(7500);
+        w->setHeight(5500);
+        w->showMaximized();
+        QTRY_VERIFY(w->isMaximized());
+        platform::Forms::Unload(*w);
+        QCOMPARE(storedValue("MeWidth"), 7500);
+        QCOMPARE(storedValue("MeHeight"), 5500);
+        QCOMPARE(storedValue("MeLeft"), 300);
+        QCOMPARE(storedValue("MeTop"), 300);
+    }
+
+    void closingDuringARunStopsItAndKeepsTheWindow() {
+        OpenMainWindow w;
+        w->Text1->setText(QString(300, u'r'));
+        QTimer::singleShot(0, &*w, [&] { w->close(); });
+        w.click(0);
+        QVERIFY(w->IsLoaded());
+        QCOMPARE(w->Text2->Text(), QString());
+        QCOMPARE(storedValue("MeWidth"), 7220);
+        QCOMPARE(w.programEnds(), 0);
+        w->close();
+        QVERIFY(!w->IsLoaded());
+        QCOMPARE(w.programEnds(), 1);
+    }
+
+    void theCommandLineNamesTheFileToOpen_data() {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("quoted path with blanks") << QStringLiteral("\"<file>\"") << true;
+        QTest::newRow("the same path unquoted") << QStringLiteral("<file>") << true;
+        QTest::newRow("two quotes and nothing else") << QStringLiteral("\"\"") << false;
+        QTest::newRow("a lone quote") << QStringLiteral("\"") << false;
+        QTest::newRow("an opening quote alone") << QStringLiteral("\"<file>") << false;
+        QTest::newRow("a directory") << QStringLiteral("<folder>") << false;
+        QTest::newRow("a missing file") << QStringLiteral("<folder>/missing.txt") << false;
+    }
+
+    void theCommandLineNamesTheFileToOpen() {
+        QFETCH(QString, commandLine);
+        QFETCH(bool, opens);
+        QTemporaryDir folder;
+        const QString directory = folder.filePath(QStringLiteral("with blanks"));
+        QVERIFY(QDir().mkpath(directory));
+        const QString path = directory + QStringLiteral("/note to self.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xCF\xF0\xE8\xE2\xE5\xF2\r\nworld");
+        file.close();
+
+        OpenMainWindow w(QString(commandLine)
+                             .replace(QStringLiteral("<file>"), path)
+                             .replace(QStringLiteral("<folder>"), directory));
+        QVERIFY(w->IsLoaded());
+        QCOMPARE(w->currentPane(), 1);
+        QCOMPARE(w->MousePointer(), platform::PointerDefault);
+        QCOMPARE(w->Text1->Text(), opens ? QStringLiteral("Привет\r\nworld") : QString());
+        QCOMPARE(w->Text1->Tag(), opens ? path : QString());
+        QCOMPARE(w->Text2->Text(), QString());
+    }
+
+private:
+    std::optional<QTemporaryDir> config_;
+};
+
+TAINOSLOV_TEST_MAIN(StartupShutdownTest)
+#include "test_startup_shutdown.moc"

@@ -1,0 +1,596 @@
+#include "platform/code_page.h"
+#include "platform/registry_hive.h"
+#include "test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using platform::CodePage;
+using platform::HiveDisposition;
+using platform::HiveKey;
+using platform::HiveStatus;
+using platform::RegistryHive;
+
+namespace {
+
+constexpr HiveKey Root = RegistryHive::currentUser;
+
+QByteArray ansi(const QString& text) {
+    return CodePage::active().encode(text);
+}
+
+struct Value {
+    std::uint32_t type = 0;
+    QByteArray data;
+};
+
+std::optional<Value> readValue(HiveKey key, const QString& name) {
+    Value value;
+    std::uint32_t size = 0;
+    if (RegistryHive::queryValue(key, ansi(name), &value.type, nullptr, &size) !=
+        HiveStatus::success)
+        return std::nullopt;
+    value.data.resize(size);
+    if (RegistryHive::queryValue(key, ansi(name), nullptr, value.data.data(), &size) !=
+        HiveStatus::success)
+        return std::nullopt;
+    return value;
+}
+
+HiveStatus writeValue(HiveKey key, const QString& name, std::uint32_t type,
+                      const QByteArray& data) {
+    return RegistryHive::setValue(key, ansi(name), type, data.constData(),
+                                  static_cast<std::uint32_t>(data.size()));
+}
+
+int permissionsOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+// Every name stored in one table of the hive file, read past the hive's own code.
+QStringList storedNames(const QString& file, const char* selectNamesSql) {
+    sqlite3* database = nullptr;
+    QStringList names;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &database, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(database, selectNamesSql, -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+            names << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
+    return names;
+}
+
+class UmaskOverride {
+public:
+    explicit UmaskOverride(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskOverride() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+class CodePageOverride {
+public:
+    explicit CodePageOverride(const QByteArray& name) {
+        qputenv("TAINOSLOV_CODEPAGE", name);
+        CodePage::configureFromEnvironment();
+    }
+    ~CodePageOverride() {
+        qunsetenv("TAINOSLOV_CODEPAGE");
+        CodePage::configureFromEnvironment();
+    }
+};
+
+enum class Damage { randomBytes, truncatedHive, foreignDatabase, directory };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class TestRegistryHive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void createKeyMakesParentsAndReportsDisposition();
+    void pathWithEmptyLevelIsRefused_data();
+    void pathWithEmptyLevelIsRefused();
+    void openKeyOnMissingPathFails();
+    void badHandlesAreRefused_data();
+    void badHandlesAreRefused();
+    void queryValueReportsTypeSizeAndBytes_data();
+    void queryValueReportsTypeSizeAndBytes();
+    void missingValueIsNotFound();
+    void setValueReplacesValueOfAnyType();
+    void namesCompareCaseInsensitivelyAndKeepSpelling_data();
+    void namesCompareCaseInsensitivelyAndKeepSpelling();
+    void namesFoldToSeveralLettersWhereUnicodeSays();
+    void valuesSurviveReopen();
+    void hiveIsPrivateToTheUser_data();
+    void hiveIsPrivateToTheUser();
+    void damagedHiveIsMovedAsideAndReplaced_data();
+    void damagedHiveIsMovedAsideAndReplaced();
+    void everyDamagedHiveIsKept();
+    void unopenableHiveFailsCleanly();
+
+private:
+    QString hiveFolder() const { return configHome_->path() + QStringLiteral("/tainoslov"); }
+    QString hiveFile() const { return hiveFolder() + QStringLiteral("/settings.db"); }
+    QStringList damagedEntries() const {
+        return QDir(hiveFolder())
+            .entryList({QStringLiteral("settings.db.damaged-*")},
+                       QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name)
+            .filter(QRegularExpression(QStringLiteral("^settings\\.db\\.damaged-\\d{8}-\\d{6}(-"
+                                                      "\\d+)?$")));
+    }
+    QByteArray plantDamage(Damage damage);
+
+    std::unique_ptr<QTemporaryDir> configHome_;
+};
+
+void TestRegistryHive::init() {
+    configHome_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(configHome_->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
+    RegistryHive::reopenForTests();
+}
+
+void TestRegistryHive::cleanup() {
+    RegistryHive::reopenForTests();
+}
+
+void TestRegistryHive::createKeyMakesParentsAndReportsDisposition() {
+    HiveKey key = 0;
+    auto disposition = HiveDisposition{};
+    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker\\Position", &key, &disposition),
+             HiveStatus::success);
+    QVERIFY(key != 0);
+    QCOMPARE(disposition, HiveDisposition::createdNewKey);
+    QCOMPARE(RegistryHive::closeKey(key), HiveStatus::success);
+
+    for (const char* parent : {"Software", "Software\\Maker"}) {
+        QCOMPARE(RegistryHive::openKey(Root, parent, &key), HiveStatus::success);
+        RegistryHive::closeKey(key);
+    }
+    for (const char* existing : {"Software\\Maker\\Position", "Software\\Maker", ""}) {
+        disposition = HiveDisposition{};
+        QCOMPARE(RegistryHive::createKey(Root, existing, &key, &disposition), HiveStatus::success);
+        QCOMPARE(disposition, HiveDisposition::openedExistingKey);
+        RegistryHive::closeKey(key);
+    }
+
+    HiveKey maker = 0;
+    QCOMPARE(RegistryHive::openKey(Root, "Software\\Maker", &maker), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(maker, "Key", &key, &disposition), HiveStatus::success);
+    QCOMPARE(disposition, HiveDisposition::createdNewKey);
+    RegistryHive::closeKey(key);
+    QCOMPARE(RegistryHive::openKey(Root, "Software\\Maker\\Key", &key), HiveStatus::success);
+    RegistryHive::closeKey(key);
+    RegistryHive::closeKey(maker);
+    QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
+}
+
+void TestRegistryHive::pathWithEmptyLevelIsRefused_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("leading backslash") << QByteArray("\\Software");
+    QTest::newRow("trailing backslash") << QByteArray("Software\\");
+    QTest::newRow("double backslash") << QByteArray("Software\\\\Maker");
+    QTest::newRow("backslash alone") << QByteArray("\\");
+}
+
+void TestRegistryHive::pathWithEmptyLevelIsRefused() {
+    QFETCH(QByteArray, path);
+    HiveKey key = 77;
+    auto disposition = HiveDisposition{};
+    QCOMPARE(RegistryHive::createKey(Root, path, &key, &disposition), HiveStatus::invalidParameter);
+    QCOMPARE(key, HiveKey{0});
+    QCOMPARE(disposition, HiveDisposition{});
+    key = 77;
+    QCOMPARE(RegistryHive::openKey(Root, path, &key), HiveStatus::invalidParameter);
+    QCOMPARE(key, HiveKey{0});
+    QCOMPARE(RegistryHive::openKey(Root, "Software", &key), HiveStatus::fileNotFound);
+    QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
+}
+
+void TestRegistryHive::openKeyOnMissingPathFails() {
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    RegistryHive::closeKey(key);
+    for (const char* missing : {"Software\\Maker", "Elsewhere", "Software\\Maker\\Deeper"}) {
+        key = 77;
+        QCOMPARE(RegistryHive::openKey(Root, missing, &key), HiveStatus::fileNotFound);
+        QCOMPARE(key, HiveKey{0});
+    }
+    QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
+}
+
+void TestRegistryHive::badHandlesAreRefused_data() {
+    QTest::addColumn<bool>("useClosedHandle");
+    QTest::addColumn<HiveKey>("handle");
+    QTest::newRow("zero") << false << HiveKey{0};
+    QTest::newRow("never issued") << false << HiveKey{4242};
+    QTest::newRow("closed") << true << HiveKey{0};
+}
+
+void TestRegistryHive::badHandlesAreRefused() {
+    QFETCH(bool, useClosedHandle);
+    QFETCH(HiveKey, handle);
+    if (useClosedHandle) {
+        QCOMPARE(RegistryHive::createKey(Root, "Software", &handle), HiveStatus::success);
+        QCOMPARE(RegistryHive::closeKey(handle), HiveStatus::success);
+    }
+    HiveKey key = 77;
+    QCOMPARE(RegistryHive::createKey(handle, "Sub", &key), HiveStatus::invalidHandle);
+    QCOMPARE(key, HiveKey{0});
+    key = 77;
+    QCOMPARE(RegistryHive::openKey(handle, "", &key), HiveStatus::invalidHandle);
+    QCOMPARE(key, HiveKey{0});
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    QCOMPARE(RegistryHive::queryValue(handle, "Name", &type, nullptr, &size),
+             HiveStatus::invalidHandle);
+    QCOMPARE(RegistryHive::setValue(handle, "Name", 4, "\1\0\0\0", 4), HiveStatus::invalidHandle);
+    QCOMPARE(RegistryHive::closeKey(handle), HiveStatus::invalidHandle);
+
+    QCOMPARE(RegistryHive::closeKey(Root), HiveStatus::success);
+    QCOMPARE(writeValue(Root, "Name", 4, QByteArray("\1\0\0\0", 4)), HiveStatus::success);
+    QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
+}
+
+void TestRegistryHive::queryValueReportsTypeSizeAndBytes_data() {
+    QTest::addColumn<std::uint32_t>("type");
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte.append(static_cast<char>(byte));
+    QTest::newRow("REG_SZ") << 1u << QByteArray("abc");
+    QTest::newRow("REG_BINARY with NULs") << 3u << QByteArray("\0a\0\0b\0", 6);
+    QTest::newRow("REG_DWORD") << 4u << QByteArray("\x34\x1C\0\0", 4);
+    QTest::newRow("empty REG_SZ") << 1u << QByteArray();
+    QTest::newRow("type 0") << 0u << QByteArray("x");
+    QTest::newRow("REG_MULTI_SZ") << 7u << QByteArray("a\0b\0\0", 5);
+    QTest::newRow("type of no meaning") << 0xFFFFFFFFu << everyByte;
+    QTest::newRow("large binary") << 3u << everyByte.repeated(400);
+}
+
+void TestRegistryHive::queryValueReportsTypeSizeAndBytes() {
+    QFETCH(std::uint32_t, type);
+    QFETCH(QByteArray, bytes);
+    const auto storedSize = static_cast<std::uint32_t>(bytes.size());
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker", &key), HiveStatus::success);
+    QCOMPARE(writeValue(key, "Value", type, bytes), HiveStatus::success);
+
+    std::uint32_t reportedType = 12345;
+    std::uint32_t size = 0;
+    QCOMPARE(RegistryHive::queryValue(key, "Value", &reportedType, nullptr, &size),
+             HiveStatus::success);
+    QCOMPARE(reportedType, type);
+    QCOMPARE(size, storedSize);
+    QCOMPARE(RegistryHive::queryValue(key, "Value", nullptr, nullptr, nullptr),
+             HiveStatus::success);
+
+    QByteArray roomy(bytes.size() + 3, '#');
+    size = static_cast<std::uint32_t>(roomy.size());
+    QCOMPARE(RegistryHive::queryValue(key, "Value", nullptr, roomy.data(), &size),
+             HiveStatus::success);
+    QCOMPARE(size, storedSize);
+    QCOMPARE(roomy.left(size), bytes);
+    QCOMPARE(roomy.mid(size), QByteArray("###"));
+
+    if (storedSize > 0) {
+        QByteArray tight(bytes.size() - 1, '#');
+        size = static_cast<std::uint32_t>(tight.size());
+        reportedType = 12345;
+        QCOMPARE(RegistryHive::queryValue(key, "Value", &reportedType, tight.data(), &size),
+                 HiveStatus::moreData);
+        QCOMPARE(size, storedSize);
+        QCOMPARE(reportedType, type);
+        QCOMPARE(tight, QByteArray(bytes.size() - 1, '#'));
+    }
+    RegistryHive::closeKey(key);
+}
+
+void TestRegistryHive::missingValueIsNotFound() {
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    QCOMPARE(writeValue(key, "Present", 1, "x"), HiveStatus::success);
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    QCOMPARE(RegistryHive::queryValue(key, "Absent", &type, nullptr, &size),
+             HiveStatus::fileNotFound);
+    QCOMPARE(type, 0u);
+    QCOMPARE(size, 0u);
+    QCOMPARE(RegistryHive::queryValue(Root, "Present", &type, nullptr, &size),
+             HiveStatus::fileNotFound);
+    RegistryHive::closeKey(key);
+}
+
+void TestRegistryHive::setValueReplacesValueOfAnyType() {
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    QCOMPARE(writeValue(key, "MeWidth", 1, "a long text value"), HiveStatus::success);
+    QCOMPARE(writeValue(key, "MeWidth", 4, QByteArray("\x34\x1C\0\0", 4)), HiveStatus::success);
+    const std::optional<Value> value = readValue(key, "MeWidth");
+    QVERIFY(value);
+    QCOMPARE(value->type, 4u);
+    QCOMPARE(value->data, QByteArray("\x34\x1C\0\0", 4));
+    RegistryHive::closeKey(key);
+}
+
+void TestRegistryHive::namesCompareCaseInsensitivelyAndKeepSpelling_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("latin") << "Software"
+                           << "sOFTWARE" << true;
+    QTest::newRow("cyrillic") << "Ключ"
+                              << "кЛЮЧ" << true;
+    QTest::newRow("yo") << "Ёлка"
+                        << "ёЛКА" << true;
+    QTest::newRow("short u") << "Ўзор"
+                             << "ўЗОР" << true;
+    QTest::newRow("ghe with upturn") << "Ґанок"
+                                     << "ґАНОК" << true;
+    QTest::newRow("latin and cyrillic") << "Mixed Ключ 7"
+                                        << "MIXED ключ 7" << true;
+    QTest::newRow("longer name") << "Ключ"
+                                 << "Ключи" << false;
+    QTest::newRow("ie and yo") << "Ежик"
+                               << "Ёжик" << false;
+    QTest::newRow("look-alike letters") << "Cat"
+                                        << "Сat" << false;
+}
+
+void TestRegistryHive::namesCompareCaseInsensitivelyAndKeepSpelling() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    HiveKey firstKey = 0;
+    HiveKey secondKey = 0;
+    auto disposition = HiveDisposition{};
+    QCOMPARE(RegistryHive::createKey(Root, ansi(first), &firstKey), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(Root, ansi(second), &secondKey, &disposition),
+             HiveStatus::success);
+    QCOMPARE(disposition,
+             same ? HiveDisposition::openedExistingKey : HiveDisposition::createdNewKey);
+
+    QCOMPARE(writeValue(firstKey, first, 1, "value"), HiveStatus::success);
+    const std::optional<Value> throughOtherSpelling = readValue(firstKey, second);
+    QCOMPARE(throughOtherSpelling.has_value(), same);
+    const std::optional<Value> throughOtherKey = readValue(secondKey, first);
+    QCOMPARE(throughOtherKey.has_value(), same);
+    QCOMPARE(writeValue(firstKey, second, 1, "again"), HiveStatus::success);
+    RegistryHive::closeKey(firstKey);
+    RegistryHive::closeKey(secondKey);
+
+    const QStringList keyNames = storedNames(hiveFile(), "SELECT name FROM hive_keys");
+    const QStringList valueNames = storedNames(hiveFile(), "SELECT name FROM hive_values");
+    QVERIFY(keyNames.contains(first));
+    QCOMPARE(keyNames.contains(second), !same);
+    QVERIFY(valueNames.contains(first));
+    QCOMPARE(valueNames.contains(second), !same);
+}
+
+void TestRegistryHive::namesFoldToSeveralLettersWhereUnicodeSays() {
+    const CodePageOverride western("windows-1252");
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(Root, ansi(QStringLiteral("Straße")), &key),
+             HiveStatus::success);
+    RegistryHive::closeKey(key);
+    auto disposition = HiveDisposition{};
+    QCOMPARE(RegistryHive::createKey(Root, ansi(QStringLiteral("STRASSE")), &key, &disposition),
+             HiveStatus::success);
+    QCOMPARE(disposition, HiveDisposition::openedExistingKey);
+    QCOMPARE(writeValue(key, QStringLiteral("Maße"), 1, "x"), HiveStatus::success);
+    QVERIFY(readValue(key, QStringLiteral("MASSE")));
+    RegistryHive::closeKey(key);
+}
+
+void TestRegistryHive::valuesSurviveReopen() {
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(Root, ansi("Software\\Тайнослов\\Key"), &key),
+             HiveStatus::success);
+    QCOMPARE(writeValue(key, "Key", 3, QByteArray("\x01\0\xFF\x7F", 4)), HiveStatus::success);
+    QCOMPARE(writeValue(key, "Ключ", 1, ansi("Значение")), HiveStatus::success);
+    RegistryHive::closeKey(key);
+
+    RegistryHive::reopenForTests();
+    QCOMPARE(RegistryHive::openKey(Root, ansi("software\\тайнослов\\key"), &key),
+             HiveStatus::success);
+    std::optional<Value> binary = readValue(key, "KEY");
+    QVERIFY(binary);
+    QCOMPARE(binary->type, 3u);
+    QCOMPARE(binary->data, QByteArray("\x01\0\xFF\x7F", 4));
+    std::optional<Value> text = readValue(key, "ключ");
+    QVERIFY(text);
+    QCOMPARE(text->data, ansi("Значение"));
+    RegistryHive::closeKey(key);
+}
+
+void TestRegistryHive::hiveIsPrivateToTheUser_data() {
+    QTest::addColumn<bool>("laxLeftovers");
+    QTest::newRow("first run") << false;
+    QTest::newRow("lax folder and file from before") << true;
+}
+
+void TestRegistryHive::hiveIsPrivateToTheUser() {
+    QFETCH(bool, laxLeftovers);
+    const UmaskOverride laxUmask(0);
+    HiveKey key = 0;
+    if (laxLeftovers) {
+        QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+        RegistryHive::closeKey(key);
+        RegistryHive::reopenForTests();
+        QCOMPARE(::chmod(QFile::encodeName(hiveFolder()).constData(), 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(hiveFile()).constData(), 0666), 0);
+    }
+    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker", &key), HiveStatus::success);
+    QCOMPARE(writeValue(key, "Value", 4, QByteArray(4, '\0')), HiveStatus::success);
+    RegistryHive::closeKey(key);
+
+    QCOMPARE(permissionsOf(hiveFolder()), 0700);
+    QCOMPARE(permissionsOf(hiveFile()), 0600);
+    for (const char* companion : {"-wal", "-shm"}) {
+        const QString path = hiveFile() + QLatin1String(companion);
+        if (QFile::exists(path))
+            QCOMPARE(permissionsOf(path), 0600);
+    }
+}
+
+void TestRegistryHive::damagedHiveIsMovedAsideAndReplaced_data() {
+    QTest::addColumn<Damage>("damage");
+    QTest::newRow("random bytes") << Damage::randomBytes;
+    QTest::newRow("truncated hive") << Damage::truncatedHive;
+    QTest::newRow("database of another program") << Damage::foreignDatabase;
+    QTest::newRow("directory") << Damage::directory;
+}
+
+// Leaves a damaged hive in place; returns the bytes it holds (empty for a directory).
+QByteArray TestRegistryHive::plantDamage(Damage damage) {
+    QDir().mkpath(hiveFolder());
+    QByteArray bytes;
+    switch (damage) {
+    case Damage::randomBytes:
+        bytes.resize(5000);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()),
+                                              bytes.size() / 4);
+        break;
+    case Damage::truncatedHive: {
+        HiveKey key = 0;
+        RegistryHive::createKey(Root, "Software\\Maker", &key);
+        for (int index = 0; index < 200; ++index)
+            writeValue(key, QStringLiteral("Value%1").arg(index), 3, QByteArray(100, 'v'));
+        RegistryHive::closeKey(key);
+        RegistryHive::reopenForTests();
+        QFile file(hiveFile());
+        file.open(QIODevice::ReadOnly);
+        bytes = file.readAll().left(file.size() / 2);
+        break;
+    }
+    case Damage::foreignDatabase: {
+        sqlite3* database = nullptr;
+        sqlite3_open(QFile::encodeName(hiveFile()).constData(), &database);
+        sqlite3_exec(database, "CREATE TABLE notes(text TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(database);
+        QFile file(hiveFile());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+    case Damage::directory:
+        QDir().mkpath(hiveFile());
+        QFile(hiveFile() + QStringLiteral("/inside.txt")).open(QIODevice::WriteOnly);
+        return {};
+    }
+    QFile file(hiveFile());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+    return bytes;
+}
+
+void TestRegistryHive::damagedHiveIsMovedAsideAndReplaced() {
+    QFETCH(Damage, damage);
+    const QByteArray planted = plantDamage(damage);
+    RegistryHive::reopenForTests();
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("settings\\.db is not a readable "
+                                                           "database .* moved it to .*damaged-")));
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker", &key), HiveStatus::success);
+    QCOMPARE(writeValue(key, "Fresh", 4, QByteArray(4, '\x01')), HiveStatus::success);
+    RegistryHive::closeKey(key);
+
+    const QStringList damaged = damagedEntries();
+    QCOMPARE(damaged.size(), 1);
+    const QString kept = hiveFolder() + u'/' + damaged.front();
+    if (damage == Damage::directory) {
+        QVERIFY(QFileInfo(kept).isDir());
+        QVERIFY(QFile::exists(kept + QStringLiteral("/inside.txt")));
+    } else {
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), planted);
+    }
+
+    RegistryHive::reopenForTests();
+    QCOMPARE(RegistryHive::openKey(Root, "Software\\Maker", &key), HiveStatus::success);
+    QVERIFY(readValue(key, "Fresh"));
+    QVERIFY(!readValue(key, "Value1"));
+    RegistryHive::closeKey(key);
+}
+
+void TestRegistryHive::everyDamagedHiveIsKept() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a readable")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a readable")));
+    for (const QByteArray& garbage : {QByteArray(3000, 'a'), QByteArray(3000, 'b')}) {
+        QDir().mkpath(hiveFolder());
+        QFile file(hiveFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(garbage);
+        file.close();
+        RegistryHive::reopenForTests();
+        HiveKey key = 0;
+        QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+        RegistryHive::closeKey(key);
+        RegistryHive::reopenForTests();
+    }
+    QByteArray keptContents;
+    for (const QString& entry : damagedEntries()) {
+        QFile file(hiveFolder() + u'/' + entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        keptContents += file.read(1);
+    }
+    std::sort(keptContents.begin(), keptContents.end());
+    QCOMPARE(keptContents, QByteArray("ab"));
+}
+
+void TestRegistryHive::unopenableHiveFailsCleanly() {
+    const QString blocker = configHome_->path() + QStringLiteral("/blocker");
+    QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker + QStringLiteral("/config")));
+    RegistryHive::reopenForTests();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
+    HiveKey key = 77;
+    auto disposition = HiveDisposition{};
+    QVERIFY(RegistryHive::createKey(Root, "Software", &key, &disposition) != HiveStatus::success);
+    QCOMPARE(key, HiveKey{0});
+    QCOMPARE(disposition, HiveDisposition{});
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("hive unavailable")));
+    key = 77;
+    QVERIFY(RegistryHive::openKey(Root, "Software", &key) != HiveStatus::success);
+    QCOMPARE(key, HiveKey{0});
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    QVERIFY(RegistryHive::queryValue(Root, "Name", &type, nullptr, &size) != HiveStatus::success);
+    QVERIFY(writeValue(Root, "Name", 1, "x") != HiveStatus::success);
+    QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
+
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
+    RegistryHive::reopenForTests();
+    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    RegistryHive::closeKey(key);
+}
+
+TAINOSLOV_TEST_MAIN(TestRegistryHive)
+#include "test_registry_hive.moc"
