@@ -9,7 +9,9 @@
 #include "platform/themed_icon.h"
 
 // Resources of a static library must be registered from outside any namespace.
-static void registerMainWindowResources() { Q_INIT_RESOURCE(main_window); }
+static void registerMainWindowResources() {
+    Q_INIT_RESOURCE(main_window);
+}
 
 namespace main_window {
 
@@ -48,7 +50,8 @@ constexpr float DesignHeight = 7320;
 Form1::Form1(QString commandLine) : commandLine_(std::move(commandLine)) {
     registerMainWindowResources();
     setWindowTitle(QString::fromUtf8(build_settings::ApplicationTitle));
-    setWindowIcon(platform::themedIcon(QStringLiteral("tainoslov"), QStringLiteral(":/icons/tainoslov.svg")));
+    setWindowIcon(
+        platform::themedIcon(QStringLiteral("tainoslov"), QStringLiteral(":/icons/tainoslov.svg")));
     // The design size, without a layout pass: the first pass comes with the
     // start-up size and starts from the design places.
     const float perPixel = platform::twipsPerPixel(*this);
@@ -82,10 +85,10 @@ void Form1::createControls() {
 
 void Form1::createToolbar() {
     for (const ButtonDesign& design : toolbarDesign) {
-        auto* button = new platform::PictureButton(
-            platform::themedIcon(QString::fromLatin1(design.themeIcon),
-                                 QString::fromLatin1(design.ownIcon)),
-            this);
+        auto* button =
+            new platform::PictureButton(platform::themedIcon(QString::fromLatin1(design.themeIcon),
+                                                             QString::fromLatin1(design.ownIcon)),
+                                        this);
         button->Move(design.left, ButtonTop, ButtonSize, ButtonSize);
         button->setToolTip(QString::fromUtf8(design.toolTip));
         Command1[std::size_t(design.index)] = button;

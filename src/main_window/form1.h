@@ -6,7 +6,6 @@
 #include "platform/form.h"
 
 #include <QString>
-
 #include <array>
 #include <cstdint>
 

@@ -1,7 +1,6 @@
 // Keeping the panes, the bar and the status line in place as the window's size
 // changes, dragging the bar, and the least sizes of the window and the panes.
 #include "main_window/form1.h"
-
 #include "platform/splitter_bar.h"
 #include "platform/status_label.h"
 #include "platform/text_pane.h"
@@ -84,7 +83,9 @@ void Form1::Image1_MouseDown(std::int16_t, std::int16_t, float, float Y) {
     DragStartY = nearestInt16(Y);
 }
 
-void Form1::Image1_MouseUp(std::int16_t, std::int16_t, float, float) { Dragging = false; }
+void Form1::Image1_MouseUp(std::int16_t, std::int16_t, float, float) {
+    Dragging = false;
+}
 
 void Form1::Image1_MouseMove(std::int16_t Button, std::int16_t, float, float Y) {
     LabelStatus->setText(QStringLiteral("Передвинуть разделитель"));

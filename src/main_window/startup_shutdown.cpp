@@ -1,14 +1,12 @@
 // The main window's life: start-up with the remembered placement and the file
 // named on the command line, and the close sequence that stores the settings.
 #include "main_window/form1.h"
-
 #include "platform/executable_name.h"
 #include "platform/text_pane.h"
 #include "settings/settings_store.h"
 #include "text_files/text_files.h"
 
 #include <QFileInfo>
-
 #include <cmath>
 #include <limits>
 
@@ -42,8 +40,8 @@ void Form1::Form_Load() {
     setWidth(MinWindowWidth);
     setTop((ScreenHeight() - Height()) / 2);
     setLeft((ScreenWidth() - Width()) / 2);
-    PositionRegPath = QStringLiteral("Software\\") + platform::executableName() +
-                      QStringLiteral("\\Position");
+    PositionRegPath =
+        QStringLiteral("Software\\") + platform::executableName() + QStringLiteral("\\Position");
     if (settings::CreateKey(settings::HKEY_CURRENT_USER, PositionRegPath) ==
         settings::REG_OPENED_EXISTING_KEY)
         LoadPlacement();
@@ -99,7 +97,9 @@ void Form1::SavePlacement() {
     SaveDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeTop"), SavedTop);
 }
 
-void Form1::Form_QueryUnload(std::int16_t&, std::int16_t) { platform::Forms::Unload(*this); }
+void Form1::Form_QueryUnload(std::int16_t&, std::int16_t) {
+    platform::Forms::Unload(*this);
+}
 
 void Form1::Form_Unload(std::int16_t& Cancel) {
     if (Running) {

@@ -1,6 +1,5 @@
 // The status line tells what lies under the mouse.
 #include "main_window/form1.h"
-
 #include "platform/picture_button.h"
 #include "platform/status_label.h"
 #include "platform/text_pane.h"

@@ -1,9 +1,8 @@
 // The panes' focus handlers and the toolbar commands.
-#include "main_window/form1.h"
-
 #include "about_box/form7.h"
 #include "cipher/apply_cipher.h"
 #include "key_dialog/current_key.h"
+#include "main_window/form1.h"
 #include "platform/code_page.h"
 #include "platform/message_boxes.h"
 #include "platform/picture_button.h"
@@ -39,9 +38,13 @@ void Form1::Text2_GotFocus() {
     CurrentPane = 2;
 }
 
-platform::TextPane& Form1::CurrentPaneControl() const { return CurrentPane == 1 ? *Text1 : *Text2; }
+platform::TextPane& Form1::CurrentPaneControl() const {
+    return CurrentPane == 1 ? *Text1 : *Text2;
+}
 
-void Form1::ApplyFocusRule() { focusIfVisible(CurrentPaneControl()); }
+void Form1::ApplyFocusRule() {
+    focusIfVisible(CurrentPaneControl());
+}
 
 void Form1::Command1_Click(std::int16_t Index) {
     switch (Index) {
@@ -129,8 +132,8 @@ bool Form1::AcceptCodePageLosses(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (codePage.covers(text[i].unicode()))
             continue;
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() &&
-                          text[i + 1].isLowSurrogate();
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         if (first.isEmpty())
             first = text.mid(i, pair ? 2 : 1);
         ++lost;

@@ -1,5 +1,7 @@
 #include "platform/data_protection.h"
 
+#include "platform/private_files.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -54,28 +56,8 @@ std::array<unsigned char, 4> userIdBytes() {
     return bytes;
 }
 
-QByteArray nativePath(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 QString keyFolder() {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(dataHome + u'/' + QString::fromLatin1(FolderName));
-}
-
-// Missing folders are made 0700, and the key's own folder is made 0700 whatever
-// the umask or an earlier run left.
-bool makePrivateFolder(const QString& folder) {
-    const QByteArray path = nativePath(folder);
-    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
-        ::mkdir(path.left(slash).constData(), 0700);
-    ::mkdir(path.constData(), 0700);
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return false;
-    return (status.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0;
+    return userFolder("XDG_DATA_HOME", ".local/share", QString::fromLatin1(FolderName));
 }
 
 class FileDescriptor {
@@ -160,11 +142,7 @@ bool moveAside(const QString& file, const KeyFileReading& seen) {
     if (::stat(path.constData(), &status) != 0 || status.st_dev != seen.device ||
         status.st_ino != seen.inode)
         return true;
-    const QString base = file + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = base;
-    for (int number = 2; ::lstat(nativePath(target).constData(), &status) == 0; ++number)
-        target = base + u'-' + QString::number(number);
+    const QString target = unusedDamagedName(file);
     if (::rename(path.constData(), nativePath(target).constData()) != 0)
         return false;
     qWarning("Master key file %s was damaged (%s); moved it to %s.", qPrintable(file),

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -39,19 +38,37 @@ float screenTwipsPerPixel(const QScreen& screen) {
 
 } // namespace
 
-Form::Form(Qt::WindowFlags flags) : QWidget(nullptr, flags) { setMouseTracking(true); }
+Form::Form(Qt::WindowFlags flags) : QWidget(nullptr, flags) {
+    setMouseTracking(true);
+}
 
-Form::~Form() { Forms::forget(*this); }
+Form::~Form() {
+    Forms::forget(*this);
+}
 
-bool Form::IsLoaded() const { return Forms::IsLoaded(*this); }
+bool Form::IsLoaded() const {
+    return Forms::IsLoaded(*this);
+}
 
-float Form::Left() const { return left_.read(frameGeometry().x(), perPixel()); }
-float Form::Top() const { return top_.read(frameGeometry().y(), perPixel()); }
-float Form::Width() const { return width_.read(frameGeometry().width(), perPixel()); }
-float Form::Height() const { return height_.read(frameGeometry().height(), perPixel()); }
+float Form::Left() const {
+    return left_.read(frameGeometry().x(), perPixel());
+}
+float Form::Top() const {
+    return top_.read(frameGeometry().y(), perPixel());
+}
+float Form::Width() const {
+    return width_.read(frameGeometry().width(), perPixel());
+}
+float Form::Height() const {
+    return height_.read(frameGeometry().height(), perPixel());
+}
 
-void Form::setLeft(float twips) { move(left_.write(twips, perPixel()), frameGeometry().y()); }
-void Form::setTop(float twips) { move(frameGeometry().x(), top_.write(twips, perPixel())); }
+void Form::setLeft(float twips) {
+    move(left_.write(twips, perPixel()), frameGeometry().y());
+}
+void Form::setTop(float twips) {
+    move(frameGeometry().x(), top_.write(twips, perPixel()));
+}
 
 void Form::setWidth(float twips) {
     resizeOuter(width_.write(std::max(twips, 0.0f), perPixel()), frameGeometry().height());
@@ -61,8 +78,12 @@ void Form::setHeight(float twips) {
     resizeOuter(frameGeometry().width(), height_.write(std::max(twips, 0.0f), perPixel()));
 }
 
-float Form::ScaleWidth() const { return float(width()) * perPixel(); }
-float Form::ScaleHeight() const { return float(height()) * perPixel(); }
+float Form::ScaleWidth() const {
+    return float(width()) * perPixel();
+}
+float Form::ScaleHeight() const {
+    return float(height()) * perPixel();
+}
 
 WindowState Form::State() const {
     if (isMinimized())
@@ -90,7 +111,9 @@ void Form::setMousePointer(std::int16_t shape) {
     }
 }
 
-QSize Form::frameExtra() const { return frameGeometry().size() - size(); }
+QSize Form::frameExtra() const {
+    return frameGeometry().size() - size();
+}
 
 void Form::resizeOuter(int outerWidthPixels, int outerHeightPixels) {
     requestedOuter_ = QSize(outerWidthPixels, outerHeightPixels);
@@ -240,9 +263,13 @@ void Forms::Unload(Form& form, std::int16_t mode) {
         lastUnloadedAction()();
 }
 
-int Forms::Count() { return int(loadedForms().size()); }
+int Forms::Count() {
+    return int(loadedForms().size());
+}
 
-Form& Forms::At(int index) { return *loadedForms().at(std::size_t(index)); }
+Form& Forms::At(int index) {
+    return *loadedForms().at(std::size_t(index));
+}
 
 bool Forms::IsLoaded(const Form& form) {
     const auto& forms = loadedForms();

@@ -8,10 +8,8 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
-
 
 namespace platform {
 

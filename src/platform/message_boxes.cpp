@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <deque>
 
 namespace platform {
@@ -21,7 +20,9 @@ Interception& interception() {
 }
 
 // Captions stay exactly as the windows set them, so boxes take their owner's.
-QString captionFor(const QWidget* owner) { return owner ? owner->window()->windowTitle() : QString(); }
+QString captionFor(const QWidget* owner) {
+    return owner ? owner->window()->windowTitle() : QString();
+}
 
 } // namespace
 
@@ -35,8 +36,7 @@ bool MessageBoxes::askYesNo(QWidget* owner, const QString& text) {
         hook.answers.pop_front();
         return yes;
     }
-    QMessageBox box(QMessageBox::Question, captionFor(owner), text,
-                    QMessageBox::NoButton, owner);
+    QMessageBox box(QMessageBox::Question, captionFor(owner), text, QMessageBox::NoButton, owner);
     QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
     box.setDefaultButton(no);
@@ -51,17 +51,22 @@ void MessageBoxes::warn(QWidget* owner, const QString& text) {
         hook.texts.append(text);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, captionFor(owner), text,
-                    QMessageBox::NoButton, owner);
+    QMessageBox box(QMessageBox::Warning, captionFor(owner), text, QMessageBox::NoButton, owner);
     box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
     box.exec();
 }
 
-void MessageBoxes::interceptForTests() { interception().active = true; }
+void MessageBoxes::interceptForTests() {
+    interception().active = true;
+}
 
-void MessageBoxes::answerNextQuestion(bool yes) { interception().answers.push_back(yes); }
+void MessageBoxes::answerNextQuestion(bool yes) {
+    interception().answers.push_back(yes);
+}
 
-QStringList MessageBoxes::shownTexts() { return interception().texts; }
+QStringList MessageBoxes::shownTexts() {
+    return interception().texts;
+}
 
 void MessageBoxes::clearShownTexts() {
     interception().texts.clear();

@@ -4,7 +4,6 @@
 #include "platform/twips.h"
 
 #include <QPushButton>
-
 #include <cstdint>
 
 namespace platform {

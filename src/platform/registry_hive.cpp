@@ -1,6 +1,7 @@
 #include "platform/registry_hive.h"
 
 #include "platform/code_page.h"
+#include "platform/private_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -143,33 +144,8 @@ std::optional<std::vector<HiveName>> pathLevels(const QByteArray& path) {
     return levels;
 }
 
-QByteArray nativePath(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 QString hiveFolder() {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(configHome + u'/' + QString::fromLatin1(HiveFolderName));
-}
-
-// Missing folders are made 0700, and the hive's own folder is made 0700 whatever
-// the umask or an earlier run left.
-bool makePrivateFolder(const QString& folder) {
-    const QByteArray path = nativePath(folder);
-    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
-        ::mkdir(path.left(slash).constData(), 0700);
-    ::mkdir(path.constData(), 0700);
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return false;
-    return (status.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0;
-}
-
-bool pathExists(const QString& path) {
-    struct stat status {};
-    return ::lstat(nativePath(path).constData(), &status) == 0;
+    return userFolder("XDG_CONFIG_HOME", ".config", QString::fromLatin1(HiveFolderName));
 }
 
 struct FileIdentity {
@@ -197,15 +173,6 @@ std::optional<FileIdentity> prepareHiveFile(const QString& file) {
     if (identity && identity->regular)
         ::chmod(path.constData(), 0600);
     return identity;
-}
-
-QString unusedDamagedName(const QString& file) {
-    const QString base = file + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString candidate = base;
-    for (int number = 2; pathExists(candidate); ++number)
-        candidate = base + u'-' + QString::number(number);
-    return candidate;
 }
 
 bool movePath(const QString& from, const QString& to) {

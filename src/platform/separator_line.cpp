@@ -12,7 +12,9 @@ SeparatorLine::SeparatorLine(QWidget* parent, float x, float y1, float y2, int w
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const float perPixel = twipsPerPixel(*parent);
     const int top = twipsToPixels(y1, perPixel);
-    setGeometry(twipsToPixels(x, perPixel), top, widthPixels,
+    // Centred on x like a pen, so a 1-pixel light line drawn over a 2-pixel dark
+    // one leaves the dark half on the left: an etched groove.
+    setGeometry(twipsToPixels(x, perPixel) - widthPixels / 2, top, widthPixels,
                 twipsToPixels(y2, perPixel) - top);
 }
 

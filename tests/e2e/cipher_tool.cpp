@@ -5,7 +5,6 @@
 #include "platform/code_page.h"
 
 #include <QFile>
-
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -22,7 +21,8 @@ int main(int argc, char** argv) {
     bool running = true;
     cipher::CipherHooks quiet;
     quiet.processEvents = [] {};
-    const QString result = cipher::ApplyCipher(codePage.decode(input.readAll()), key, running, quiet);
+    const QString result =
+        cipher::ApplyCipher(codePage.decode(input.readAll()), key, running, quiet);
     output.write(codePage.encode(result));
     return 0;
 }

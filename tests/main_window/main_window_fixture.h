@@ -8,7 +8,6 @@
 #include "platform/text_pane.h"
 
 #include <QTest>
-
 #include <memory>
 
 namespace test_support {
@@ -41,7 +40,9 @@ public:
     main_window::Form1* operator->() const { return window_.get(); }
     int programEnds() const { return programEnds_; }
 
-    void click(int index) const { QTest::mouseClick(window_->Command1[std::size_t(index)], Qt::LeftButton); }
+    void click(int index) const {
+        QTest::mouseClick(window_->Command1[std::size_t(index)], Qt::LeftButton);
+    }
     void clickInto(platform::TextPane* pane) const {
         QTest::mouseClick(pane->viewport(), Qt::LeftButton);
     }

@@ -187,8 +187,8 @@ private slots:
         QTest::addColumn<int>("pressed");
         QTest::addColumn<int>("held");
         QTest::newRow("right button") << int(Qt::RightButton) << int(Qt::RightButton);
-        QTest::newRow("left and right") << int(Qt::LeftButton)
-                                        << int(Qt::LeftButton | Qt::RightButton);
+        QTest::newRow("left and right")
+            << int(Qt::LeftButton) << int(Qt::LeftButton | Qt::RightButton);
     }
 
     void onlyTheLeftButtonAloneDrags() {

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <optional>
 
 using test_support::OpenMainWindow;
@@ -76,21 +75,19 @@ private slots:
         using O = std::optional<int>;
         QTest::newRow("all four") << O(8000) << O(6000) << O(300) << O(450)
                                   << QRectF(300, 450, 8000, 6000);
-        QTest::newRow("width missing") << O() << O(6000) << O(300) << O(450)
-                                       << QRectF(300, 450, 7220, 6000);
+        QTest::newRow("width missing")
+            << O() << O(6000) << O(300) << O(450) << QRectF(300, 450, 7220, 6000);
         QTest::newRow("all missing") << O() << O() << O() << O() << QRectF(0, 0, 7220, 5000);
-        QTest::newRow("wider than the screen")
-            << O(int(screenWidth) + 900) << O(6000) << O(300) << O(450)
-            << QRectF(0, 450, screenWidth, 6000);
-        QTest::newRow("higher than the screen")
-            << O(8000) << O(int(screenHeight) + 900) << O(300) << O(450)
-            << QRectF(300, 0, 8000, screenHeight);
-        QTest::newRow("lower than the least") << O(8000) << O(3000) << O(300) << O(450)
-                                              << QRectF(300, 450, 8000, 5000);
-        QTest::newRow("narrower than the least") << O(4000) << O(6000) << O(300) << O(450)
-                                                 << QRectF(300, 450, 7220, 6000);
-        QTest::newRow("off the screen") << O(8000) << O(6000) << O(-3000) << O(-1500)
-                                        << QRectF(-3000, -1500, 8000, 6000);
+        QTest::newRow("wider than the screen") << O(int(screenWidth) + 900) << O(6000) << O(300)
+                                               << O(450) << QRectF(0, 450, screenWidth, 6000);
+        QTest::newRow("higher than the screen") << O(8000) << O(int(screenHeight) + 900) << O(300)
+                                                << O(450) << QRectF(300, 0, 8000, screenHeight);
+        QTest::newRow("lower than the least")
+            << O(8000) << O(3000) << O(300) << O(450) << QRectF(300, 450, 8000, 5000);
+        QTest::newRow("narrower than the least")
+            << O(4000) << O(6000) << O(300) << O(450) << QRectF(300, 450, 7220, 6000);
+        QTest::newRow("off the screen")
+            << O(8000) << O(6000) << O(-3000) << O(-1500) << QRectF(-3000, -1500, 8000, 6000);
     }
 
     void theStoredPlacementIsApplied() {

@@ -18,7 +18,9 @@ void moveOver(QWidget* widget, QPoint position = QPoint(3, 3)) {
 }
 
 // The toolbar strip between Command1(5) and Command1(7), over a separator line.
-QPoint toolbarGap() { return QPoint(840 / 15, 10); }
+QPoint toolbarGap() {
+    return QPoint(840 / 15, 10);
+}
 
 } // namespace
 
@@ -67,11 +69,12 @@ private slots:
         QTest::addColumn<int>("pane");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("empty source") << 1 << QString() << QStringLiteral("Исходный текст (0 символов)");
-        QTest::newRow("one character") << 2 << QStringLiteral("x")
-                                       << QStringLiteral("Шифрованный текст (1 символов)");
-        QTest::newRow("two lines of two") << 1 << QStringLiteral("ab\r\ncd")
-                                          << QStringLiteral("Исходный текст (6 символов)");
+        QTest::newRow("empty source")
+            << 1 << QString() << QStringLiteral("Исходный текст (0 символов)");
+        QTest::newRow("one character")
+            << 2 << QStringLiteral("x") << QStringLiteral("Шифрованный текст (1 символов)");
+        QTest::newRow("two lines of two")
+            << 1 << QStringLiteral("ab\r\ncd") << QStringLiteral("Исходный текст (6 символов)");
         QTest::newRow("thousands, no grouping")
             << 2 << QString(12345, u'z') << QStringLiteral("Шифрованный текст (12345 символов)");
     }

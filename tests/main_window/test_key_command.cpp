@@ -1,0 +1,130 @@
+// The key command: the dialog shown from the main window, the key it confirms
+// used by the cipher, also in the middle of a run, and kept at shut-down.
+#include "cipher/apply_cipher.h"
+#include "key_dialog/current_key.h"
+#include "main_window_fixture.h"
+#include "platform/registry_hive.h"
+#include "test_main.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <optional>
+
+using test_support::OpenMainWindow;
+
+namespace {
+
+QString cipherOf(const QString& text, const QString& key) {
+    bool running = true;
+    cipher::CipherHooks quiet;
+    quiet.processEvents = [] {};
+    return cipher::ApplyCipher(text, key, running, quiet);
+}
+
+// Answers the key dialog as soon as it shows: types the key and confirms it.
+void confirmKeyWhenShown(main_window::Form1& window, const QString& key, bool* shownModal) {
+    QTimer::singleShot(0, &window, [&window, key, shownModal] {
+        key_dialog::Form2& dialog = window.form2;
+        *shownModal = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
+        dialog.Text1->selectAll();
+        test_support::typeText(dialog.Text1, key);
+        QTest::keyClick(dialog.Text1, Qt::Key_Return);
+    });
+}
+
+} // namespace
+
+class KeyCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        config_.emplace();
+        data_.emplace();
+        qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
+        qputenv("XDG_DATA_HOME", data_->path().toUtf8());
+        platform::RegistryHive::reopenForTests();
+    }
+
+    void startUpLoadsTheDialogHiddenWithTheDefaultKey() {
+        OpenMainWindow w;
+        QVERIFY(w->form2.IsLoaded());
+        QVERIFY(!w->form2.isVisible());
+        QCOMPARE(&platform::Forms::At(1), &w->form2);
+        QCOMPARE(key_dialog::CurrentKey, key_dialog::DefaultKey());
+    }
+
+    void theConfirmedKeyIsUsedAndTheFocusComesBack() {
+        OpenMainWindow w;
+        w.clickInto(w->Text2);
+        bool shownModal = false;
+        confirmKeyWhenShown(*w, QStringLiteral("Новый ключ"), &shownModal);
+        w.click(3);
+        QVERIFY(shownModal);
+        QVERIFY(!w->form2.isVisible());
+        QTRY_VERIFY(w->Text2->hasFocus());
+        QCOMPARE(key_dialog::CurrentKey, QStringLiteral("Новый ключ"));
+
+        w.clickInto(w->Text1);
+        w->Text1->setText(QStringLiteral("plain text"));
+        w.click(0);
+        QCOMPARE(w->Text2->Text(),
+                 cipherOf(QStringLiteral("plain text"), QStringLiteral("Новый ключ")));
+    }
+
+    void aKeyConfirmedDuringARunServesTheCharactersThatFollow() {
+        OpenMainWindow w;
+        const QString source(120, u'w');
+        const QString sameLengthKey = QStringLiteral("0123456789");
+        QCOMPARE(sameLengthKey.size(), key_dialog::DefaultKey().size());
+        w->Text1->setText(source);
+        bool shownModal = false;
+        QTimer::singleShot(0, &*w, [&] {
+            confirmKeyWhenShown(*w, sameLengthKey, &shownModal);
+            w.click(3);
+        });
+        w.click(0);
+        QVERIFY(shownModal);
+        QCOMPARE(w->Text2->Text(), cipherOf(source, sameLengthKey));
+    }
+
+    void theKeyIsStoredAtShutDownAndInForceAtTheNextStart() {
+        {
+            OpenMainWindow w;
+            bool shownModal = false;
+            confirmKeyWhenShown(*w, QStringLiteral("kept-over-a-restart"), &shownModal);
+            w.click(3);
+            key_dialog::CurrentKey = key_dialog::DefaultKey();
+            w->form2.Text1->setText(QStringLiteral("changed just before closing"));
+            w->close();
+            QVERIFY(!w->IsLoaded());
+            QVERIFY(!w->form2.IsLoaded());
+        }
+        key_dialog::CurrentKey.clear();
+        OpenMainWindow again;
+        QCOMPARE(key_dialog::CurrentKey, QStringLiteral("changed just before closing"));
+    }
+
+    void closingDuringARunUnloadsTheDialogAndStoresTheKey() {
+        OpenMainWindow w;
+        w->Text1->setText(QString(200, u'c'));
+        w->form2.Text1->setText(QStringLiteral("stored by the cancelled close"));
+        QTimer::singleShot(0, &*w, [&] { w->close(); });
+        w.click(0);
+        QVERIFY(w->IsLoaded());
+        QVERIFY(!w->form2.IsLoaded());
+        QCOMPARE(key_dialog::CurrentKey, QStringLiteral("stored by the cancelled close"));
+        w->close();
+        QVERIFY(!w->IsLoaded());
+    }
+
+private:
+    std::optional<QTemporaryDir> config_;
+    std::optional<QTemporaryDir> data_;
+};
+
+TAINOSLOV_TEST_MAIN(KeyCommandTest)
+#include "test_key_command.moc"
