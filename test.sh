@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils imagemagick)
+TEST_PACKAGES=(xvfb xauth xdotool openbox imagemagick desktop-file-utils appstream man-db)
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build_all

@@ -127,28 +127,16 @@ void Form1::EncryptOrDecrypt() {
 // text would be damaged without a word, so the user decides first.
 bool Form1::AcceptCodePageLosses(const QString& text) {
     const platform::CodePage& codePage = platform::CodePage::active();
-    int lost = 0;
-    QString first;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (codePage.covers(text[i].unicode()))
-            continue;
-        const bool pair =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        if (first.isEmpty())
-            first = text.mid(i, pair ? 2 : 1);
-        ++lost;
-        if (pair)
-            ++i;
-    }
-    if (lost == 0)
+    const platform::CodePage::Losses losses = codePage.lossesIn(text);
+    if (losses.count == 0)
         return true;
     const QString question =
         QStringLiteral("В тексте есть знаки, которых нет в кодовой странице %1: %2 (первый из них "
                        "— «%3»).\nШифр заменит их знаком «?», и исходный текст уже не "
                        "восстановится.\n\nПродолжить?")
             .arg(codePage.name())
-            .arg(lost)
-            .arg(first);
+            .arg(losses.count)
+            .arg(losses.first);
     return platform::MessageBoxes::askYesNo(this, question);
 }
 

@@ -116,4 +116,20 @@ QString CodePage::decode(const QByteArray& bytes) const {
     return text;
 }
 
+CodePage::Losses CodePage::lossesIn(const QString& text) const {
+    Losses losses;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (covers(text[i].unicode()))
+            continue;
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (losses.count == 0)
+            losses.first = text.mid(i, pair ? 2 : 1);
+        ++losses.count;
+        if (pair)
+            ++i;
+    }
+    return losses;
+}
+
 } // namespace platform

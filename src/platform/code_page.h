@@ -33,6 +33,14 @@ public:
     QByteArray encode(const QString& text) const;
     QString decode(const QByteArray& bytes) const;
 
+    // The characters of a text that encoding would turn into '?': how many (a
+    // surrogate pair counting once) and the first of them.
+    struct Losses {
+        int count = 0;
+        QString first;
+    };
+    Losses lossesIn(const QString& text) const;
+
 private:
     CodePage() = default;
     QString name_;

@@ -50,18 +50,9 @@ private:
     platform::Form& window_;
 };
 
-int unitsOutsideCodePage(const QString& text) {
-    const platform::CodePage& codePage = platform::CodePage::active();
-    int count = 0;
-    for (const QChar unit : text)
-        if (!codePage.covers(unit.unicode()))
-            ++count;
-    return count;
-}
-
 // Units the code page lacks would be written as '?' and lost for good.
 bool agreesToLoseUnits(platform::Form& window, const QString& text) {
-    const int lost = unitsOutsideCodePage(text);
+    const int lost = platform::CodePage::active().lossesIn(text).count;
     if (lost == 0)
         return true;
     return platform::MessageBoxes::askYesNo(

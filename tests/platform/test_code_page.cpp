@@ -113,6 +113,25 @@ private slots:
             QCOMPARE(page.decode(bytes), text);
     }
 
+    void lossesCountCharactersAndNameTheFirst_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("none") << QStringLiteral("Тайна € abc") << 0 << QString();
+        QTest::newRow("one accent") << QStringLiteral("café") << 1 << QStringLiteral("é");
+        QTest::newRow("emoji counts once") << QStringLiteral("a😀") << 1 << QStringLiteral("😀");
+        QTest::newRow("several") << QStringLiteral("ü é 😀") << 3 << QStringLiteral("ü");
+        QTest::newRow("a lone surrogate") << QString(QChar(0xD83D)) << 1 << QString(QChar(0xD83D));
+    }
+    void lossesCountCharactersAndNameTheFirst() {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(QString, first);
+        const CodePage::Losses losses = pageNamed("windows-1251").lossesIn(text);
+        QCOMPARE(losses.count, count);
+        QCOMPARE(losses.first, first);
+    }
+
     void refusedName_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("UTF-8") << "UTF-8";
