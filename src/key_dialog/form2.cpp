@@ -45,6 +45,7 @@ Form2::Form2() : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
 void Form2::createControls() {
     Text1 = new QLineEdit(this);
     place(*Text1, 135, 120, 2235, 315);
+    Text1->setAccessibleName(QStringLiteral("Ключ"));
     Text1->setEchoMode(QLineEdit::Password);
     Text1->setMaxLength(KeyFieldTypingLimit);
     connect(Text1, &QLineEdit::textEdited, this, &Form2::TightenFieldLimit);

@@ -57,6 +57,7 @@ Form1::Form1(QString commandLine) : commandLine_(std::move(commandLine)) {
     const float perPixel = platform::twipsPerPixel(*this);
     resize(platform::twipsToPixels(DesignWidth, perPixel),
            platform::twipsToPixels(DesignHeight, perPixel));
+    setMinimumOuterSize(MinWindowWidth, MinWindowHeight);
     createControls();
     connectHandlers();
 }

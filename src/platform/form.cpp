@@ -111,6 +111,31 @@ void Form::setMousePointer(std::int16_t shape) {
     }
 }
 
+void Form::setMinimumOuterSize(float widthTwips, float heightTwips) {
+    minimumOuterTwips_ = QSizeF(widthTwips, heightTwips);
+    minimumOuter_ =
+        QSize(twipsToPixels(widthTwips, perPixel()), twipsToPixels(heightTwips, perPixel()));
+    applyMinimumOuterSize();
+}
+
+void Form::applyMinimumOuterSize() {
+    if (minimumOuter_.isEmpty())
+        return;
+    const QSize client = (minimumOuter_ - frameExtra()).expandedTo(QSize(0, 0));
+    if (minimumSize() != client)
+        setMinimumSize(client);
+}
+
+// A size below the least one stops at it; it then reads as the least size in
+// twips, as if the program had corrected it itself.
+void Form::readClampedSizeAsMinimum() {
+    const QSize outer = frameGeometry().size();
+    if (outer.width() != requestedOuter_.width() && outer.width() == minimumOuter_.width())
+        width_.write(float(minimumOuterTwips_.width()), perPixel());
+    if (outer.height() != requestedOuter_.height() && outer.height() == minimumOuter_.height())
+        height_.write(float(minimumOuterTwips_.height()), perPixel());
+}
+
 QSize Form::frameExtra() const {
     return frameGeometry().size() - size();
 }
@@ -119,6 +144,7 @@ void Form::resizeOuter(int outerWidthPixels, int outerHeightPixels) {
     requestedOuter_ = QSize(outerWidthPixels, outerHeightPixels);
     const QSize client = requestedOuter_ - frameExtra();
     resize(std::max(client.width(), 0), std::max(client.height(), 0));
+    readClampedSizeAsMinimum();
     // A hidden window gets no resize event until it is shown; its layout must
     // still follow at once.
     runResizeIfChanged();
@@ -137,6 +163,7 @@ void Form::runResizeIfChanged() {
 // Sizes set before the frame was known counted it as zero; now that the
 // window manager has framed the window, give it the outer size asked for.
 void Form::applyRequestedOuterSize() {
+    applyMinimumOuterSize();
     if (!isVisible() || requestedOuter_.isEmpty() || frameExtra().isNull())
         return;
     const QSize requested = requestedOuter_;

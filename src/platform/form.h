@@ -47,6 +47,9 @@ public:
     float ScaleWidth() const;
     float ScaleHeight() const;
     WindowState State() const;
+    // Tells the window manager the least outer size too, so that dragging an
+    // edge stops there instead of bouncing back.
+    void setMinimumOuterSize(float widthTwips, float heightTwips);
 
     std::int16_t MousePointer() const { return mousePointer_; }
     void setMousePointer(std::int16_t shape);
@@ -90,6 +93,8 @@ private:
     void resizeOuter(int outerWidthPixels, int outerHeightPixels);
     void runResizeIfChanged();
     void applyRequestedOuterSize();
+    void applyMinimumOuterSize();
+    void readClampedSizeAsMinimum();
     void centreOnMainWindow();
 
     TwipsValue left_, top_, width_, height_;
@@ -98,6 +103,8 @@ private:
     bool resizeRanOnce_ = false;
     // Outer size asked for before the window manager told the frame's size.
     QSize requestedOuter_;
+    QSize minimumOuter_;
+    QSizeF minimumOuterTwips_;
     std::int16_t mousePointer_ = PointerDefault;
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;

@@ -3,6 +3,7 @@
 #include "test_main.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 
 using test_support::OpenMainWindow;
 
@@ -43,6 +44,16 @@ private slots:
         OpenMainWindow w;
         QCOMPARE(accessibleName(w->Text1), QStringLiteral("Исходный текст"));
         QCOMPARE(accessibleName(w->Text2), QStringLiteral("Шифрованный текст"));
+        QCOMPARE(accessibleName(w->form2.Text1), QStringLiteral("Ключ"));
+    }
+
+    // The key field speaks its name, never the key it holds.
+    void theKeyFieldDoesNotTellTheKey() {
+        OpenMainWindow w;
+        w->form2.Text1->setText(QStringLiteral("secret-key"));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w->form2.Text1);
+        QVERIFY(face);
+        QVERIFY(!face->text(QAccessible::Value).contains(QStringLiteral("secret-key")));
     }
 };
 

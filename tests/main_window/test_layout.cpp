@@ -102,6 +102,12 @@ private slots:
         QVERIFY(w->Text2->Height() >= 1000);
     }
 
+    void theWindowManagerIsToldTheLeastSize() {
+        OpenMainWindow w;
+        const QSize frame = w->frameGeometry().size() - w->size();
+        QCOMPARE(w->minimumSize() + frame, QSize(481, 333));
+    }
+
     void aPaneNeverGetsLowerThanItsLeast_data() {
         QTest::addColumn<float>("barTop");
         QTest::addColumn<bool>("sourcePaneAtLeast");
