@@ -1,9 +1,10 @@
-// A full pane of cipher output: setting it, reading it back, and counting it as
-// the status line does on every mouse move.
+// A full pane of cipher output: setting it, reading it back, painting it, and
+// counting it as the status line does on every mouse move.
 #include "platform/code_page.h"
 #include "platform/text_pane.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 #include <random>
 
@@ -45,6 +46,21 @@ void BM_SetAndReadText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetAndReadText)->Unit(benchmark::kMillisecond);
+
+// What the user waits for: the shown pane lays the text out for painting.
+void BM_SetAndPaintShownPane(benchmark::State& state) {
+    const QString text = cipherLikeText();
+    platform::TextPane pane;
+    pane.resize(457, 153);
+    pane.show();
+    while (!pane.windowHandle()->isExposed())
+        QCoreApplication::processEvents();
+    for (auto _ : state) {
+        pane.setText(text);
+        pane.viewport()->repaint();
+    }
+}
+BENCHMARK(BM_SetAndPaintShownPane)->Unit(benchmark::kMillisecond);
 
 void BM_TextLength(benchmark::State& state) {
     platform::TextPane pane;

@@ -3,7 +3,6 @@
 #include "platform/mouse_forwarding.h"
 
 #include <QIcon>
-#include <QPainter>
 
 namespace about_box {
 
@@ -45,20 +44,5 @@ void PictureBox::setPicture(const QIcon& picture) {
 
 CommandButton::CommandButton(const QString& caption, QWidget* parent)
     : QPushButton(caption, parent), TwipsControl(static_cast<QWidget&>(*this)) {}
-
-HorizontalLine::HorizontalLine(QWidget* parent, float x1, float x2, float y, int widthPixels,
-                               QPalette::ColorRole colour)
-    : QWidget(parent), colour_(colour) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    const float perPixel = platform::twipsPerPixel(*parent);
-    const int left = platform::twipsToPixels(x1, perPixel);
-    setGeometry(left, platform::twipsToPixels(y, perPixel) - widthPixels / 2,
-                platform::twipsToPixels(x2, perPixel) - left, widthPixels);
-}
-
-void HorizontalLine::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(colour_));
-}
 
 } // namespace about_box

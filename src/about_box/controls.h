@@ -4,7 +4,6 @@
 #include "platform/twips.h"
 
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <cstdint>
 
@@ -47,21 +46,6 @@ public:
 class CommandButton : public QPushButton, public platform::TwipsControl {
 public:
     CommandButton(const QString& caption, QWidget* parent);
-};
-
-// A horizontal line a given number of pixels wide, in one of the palette's 3-D
-// colours. Like a pen, it lies centred on its y. It takes no mouse input.
-class HorizontalLine : public QWidget {
-public:
-    // x1, x2 and y in twips.
-    HorizontalLine(QWidget* parent, float x1, float x2, float y, int widthPixels,
-                   QPalette::ColorRole colour);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPalette::ColorRole colour_;
 };
 
 } // namespace about_box

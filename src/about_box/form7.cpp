@@ -4,6 +4,7 @@
 #include "build_settings.h"
 #include "platform/executable_name.h"
 #include "platform/physical_memory.h"
+#include "platform/separator_line.h"
 #include "platform/shell.h"
 
 #include <QUrl>
@@ -79,8 +80,8 @@ void Form7::createControls() {
     LabelMemory = new Label(this, Label::Sizing::ToOneLine);
     LabelMemory->Move(1020, 2160, 3675, 195);
 
-    Line1 = new HorizontalLine(this, 1020, 4680, 1920, 2, QPalette::Dark);
-    Line2 = new HorizontalLine(this, 1020, 4680, 1920, 1, QPalette::Light);
+    Line1 = new platform::SeparatorLine(this, {1020, 1920}, {4680, 1920}, 2, QPalette::Dark);
+    Line2 = new platform::SeparatorLine(this, {1020, 1920}, {4680, 1920}, 1, QPalette::Light);
 
     Command1 = new CommandButton(QStringLiteral("ОК"), this);
     Command1->Move(3240, 2880, 1455, 315);

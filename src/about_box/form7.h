@@ -7,10 +7,13 @@
 
 #include <cstdint>
 
+namespace platform {
+class SeparatorLine;
+} // namespace platform
+
 namespace about_box {
 
 class CommandButton;
-class HorizontalLine;
 class Label;
 class PictureBox;
 
@@ -27,8 +30,8 @@ public:
     Label* Label2 = nullptr;
     Label* LabelMailTo = nullptr;
     Label* LabelMemory = nullptr;
-    HorizontalLine* Line1 = nullptr;
-    HorizontalLine* Line2 = nullptr;
+    platform::SeparatorLine* Line1 = nullptr;
+    platform::SeparatorLine* Line2 = nullptr;
     CommandButton* Command1 = nullptr;
 
     void Command1_Click();

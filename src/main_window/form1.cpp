@@ -95,11 +95,11 @@ void Form1::createToolbar() {
         Command1[std::size_t(design.index)] = button;
     }
     for (int k = 0; k < SeparatorCount; ++k)
-        Line1[std::size_t(k)] =
-            new platform::SeparatorLine(this, separatorX[k], 60, 360, 2, QPalette::Dark);
+        Line1[std::size_t(k)] = new platform::SeparatorLine(
+            this, {separatorX[k], 60}, {separatorX[k], 360}, 2, QPalette::Dark);
     for (int k = 0; k < SeparatorCount; ++k)
-        Line2[std::size_t(k)] =
-            new platform::SeparatorLine(this, separatorX[k], 60, 360, 1, QPalette::Light);
+        Line2[std::size_t(k)] = new platform::SeparatorLine(
+            this, {separatorX[k], 60}, {separatorX[k], 360}, 1, QPalette::Light);
 }
 
 void Form1::createPanes() {

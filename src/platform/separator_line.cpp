@@ -6,16 +6,20 @@
 
 namespace platform {
 
-SeparatorLine::SeparatorLine(QWidget* parent, float x, float y1, float y2, int widthPixels,
+SeparatorLine::SeparatorLine(QWidget* parent, QPointF from, QPointF to, int widthPixels,
                              QPalette::ColorRole colour)
     : QWidget(parent), colour_(colour) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const float perPixel = twipsPerPixel(*parent);
-    const int top = twipsToPixels(y1, perPixel);
-    // Centred on x like a pen, so a 1-pixel light line drawn over a 2-pixel dark
-    // one leaves the dark half on the left: an etched groove.
-    setGeometry(twipsToPixels(x, perPixel) - widthPixels / 2, top, widthPixels,
-                twipsToPixels(y2, perPixel) - top);
+    const int x1 = twipsToPixels(float(from.x()), perPixel);
+    const int y1 = twipsToPixels(float(from.y()), perPixel);
+    const int x2 = twipsToPixels(float(to.x()), perPixel);
+    const int y2 = twipsToPixels(float(to.y()), perPixel);
+    const int halfPen = widthPixels / 2;
+    if (x1 == x2)
+        setGeometry(x1 - halfPen, y1, widthPixels, y2 - y1);
+    else
+        setGeometry(x1, y1 - halfPen, x2 - x1, widthPixels);
 }
 
 void SeparatorLine::paintEvent(QPaintEvent*) {

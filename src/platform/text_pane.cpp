@@ -5,32 +5,47 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace platform {
 
 namespace {
 
-// The real code of a placeholder character.
-constexpr int RealCodeProperty = QTextFormat::UserProperty + 1;
-
-// Control characters, and the units that inserting into a text document would turn
-// into paragraph or frame boundaries.
-bool needsPlaceholder(char16_t unit) {
-    return (unit < 0x20 && unit != u'\t') || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2029 ||
-           unit == 0xFDD0 || unit == 0xFDD1;
+// C0 controls but TAB, and DEL, show as their pictures from the Control Pictures
+// block, with no mark: cipher output is full of them, and every change of format
+// would cost a document fragment.
+bool hasPicture(char16_t unit) {
+    return (unit < 0x20 && unit != u'\t') || unit == 0x7F;
 }
 
-QChar glyphOf(char16_t unit) {
-    if (unit < 0x20)
-        return QChar(char16_t(0x2400 + unit));
-    if (unit == 0x7F)
-        return QChar(char16_t(0x2421));
-    return QChar(QChar::ReplacementCharacter);
+QChar pictureOf(char16_t unit) {
+    return QChar(char16_t(unit == 0x7F ? 0x2421 : 0x2400 + unit));
 }
 
-QTextCharFormat placeholderFormat(char16_t unit) {
+bool isPicture(QChar character) {
+    const char16_t unit = character.unicode();
+    return (unit >= 0x2400 && unit <= 0x241F && unit != 0x2409) || unit == 0x2421;
+}
+
+QChar unitOfPicture(QChar picture) {
+    return QChar(char16_t(picture.unicode() == 0x2421 ? 0x7F : picture.unicode() - 0x2400));
+}
+
+// A picture that stands for itself, typed or pasted as a character of its own.
+constexpr int LiteralProperty = QTextFormat::UserProperty + 1;
+
+// C1 controls, and the units that inserting into a text document would turn into
+// paragraph or frame boundaries, have no picture: they show as U+FFFD carrying their
+// code.
+constexpr int RealCodeProperty = QTextFormat::UserProperty + 2;
+
+bool needsCode(char16_t unit) {
+    return (unit >= 0x80 && unit <= 0x9F) || unit == 0x2029 || unit == 0xFDD0 || unit == 0xFDD1;
+}
+
+QTextCharFormat formatWith(int property, const QVariant& value) {
     QTextCharFormat format;
-    format.setProperty(RealCodeProperty, int(unit));
+    format.setProperty(property, value);
     return format;
 }
 
@@ -38,8 +53,9 @@ bool isCrLfAt(QStringView text, qsizetype index) {
     return text[index] == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n';
 }
 
-// Writes an exact text into a document: CR LF as a block break, each run of one
-// control code as placeholders marked with it, everything else as plain text.
+// Writes an exact text into a document: CR LF as a block break, pictures for the C0
+// controls within the plain runs, and marked runs for coded units and literal
+// pictures.
 class ExactTextWriter {
 public:
     ExactTextWriter(QTextCursor& cursor, QStringView text) : cursor_(cursor), text_(text) {}
@@ -47,72 +63,86 @@ public:
     void write() {
         qsizetype index = 0;
         while (index < text_.size()) {
+            const QChar character = text_[index];
             if (isCrLfAt(text_, index)) {
-                flushPlain(index);
-                cursor_.insertBlock(QTextBlockFormat(), plain_);
+                flushShown();
+                cursor_.insertBlock(QTextBlockFormat(), QTextCharFormat());
                 index += 2;
-                plainStart_ = index;
-            } else if (needsPlaceholder(text_[index].unicode())) {
-                flushPlain(index);
-                index = writePlaceholders(index);
-                plainStart_ = index;
+            } else if (needsCode(character.unicode()) || isPicture(character)) {
+                flushShown();
+                index = writeMarkedRun(index);
             } else {
+                shown_.append(hasPicture(character.unicode()) ? pictureOf(character.unicode())
+                                                              : character);
                 ++index;
             }
         }
-        flushPlain(text_.size());
+        flushShown();
     }
 
 private:
-    void flushPlain(qsizetype end) {
-        if (end > plainStart_)
-            cursor_.insertText(text_.sliced(plainStart_, end - plainStart_).toString(), plain_);
+    void flushShown() {
+        if (shown_.isEmpty())
+            return;
+        cursor_.insertText(shown_, QTextCharFormat());
+        shown_.clear();
     }
 
-    qsizetype writePlaceholders(qsizetype start) {
+    qsizetype writeMarkedRun(qsizetype start) {
         const QChar unit = text_[start];
         qsizetype end = start + 1;
-        while (end < text_.size() && text_[end] == unit && !isCrLfAt(text_, end))
+        while (end < text_.size() && text_[end] == unit)
             ++end;
-        cursor_.insertText(QString(end - start, glyphOf(unit.unicode())),
-                           placeholderFormat(unit.unicode()));
+        if (needsCode(unit.unicode()))
+            cursor_.insertText(QString(end - start, QChar::ReplacementCharacter),
+                               formatWith(RealCodeProperty, int(unit.unicode())));
+        else
+            cursor_.insertText(QString(end - start, unit), formatWith(LiteralProperty, true));
         return end;
     }
 
     QTextCursor& cursor_;
     QStringView text_;
-    const QTextCharFormat plain_;
-    qsizetype plainStart_ = 0;
+    QString shown_;
 };
 
-// A marked character that is not its code's glyph was typed next to a placeholder
-// by a path that let it take the placeholder's format: it stands for itself.
-void appendExact(QString& text, const QTextFragment& fragment, int offset, int count) {
-    const QString shown = fragment.text();
-    const QStringView part = QStringView(shown).sliced(offset, count);
-    const QVariant code = fragment.charFormat().property(RealCodeProperty);
-    if (!code.isValid()) {
-        text.append(part);
+void appendExact(QString& text, QStringView shown, const QTextCharFormat& format) {
+    const qsizetype start = text.size();
+    text.append(shown);
+    if (format.hasProperty(LiteralProperty))
+        return;
+    const QVariant code = format.property(RealCodeProperty);
+    const std::span<QChar> written(text.data() + start, size_t(shown.size()));
+    if (code.isValid()) {
+        // A coded mark on any other character came with text typed next to a coded unit
+        // through a path that let it take that format: it stands for itself.
+        std::replace(written.begin(), written.end(), QChar(QChar::ReplacementCharacter),
+                     QChar(char16_t(code.toInt())));
         return;
     }
-    const QChar real(char16_t(code.toInt()));
-    const QChar glyph = glyphOf(real.unicode());
-    for (const QChar character : part)
-        text.append(character == glyph ? real : character);
+    for (QChar& character : written) {
+        if (isPicture(character))
+            character = unitOfPicture(character);
+    }
 }
 
 // Read from the fragments: the document's plain-text export would change U+00A0 and
 // U+2028.
 QString exactText(const QTextDocument& document, int from, int to) {
     QString text;
+    text.reserve(to - from);
     for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            const int start = std::max(from, fragment.position());
-            const int end = std::min(to, fragment.position() + fragment.length());
-            if (start < end)
-                appendExact(text, fragment, start - fragment.position(), end - start);
+            const int position = fragment.position();
+            const int start = std::max(from, position);
+            const int end = std::min(to, position + fragment.length());
+            if (start < end) {
+                const QString shown = fragment.text();
+                appendExact(text, QStringView(shown).sliced(start - position, end - start),
+                            fragment.charFormat());
+            }
         }
         const int separator = block.position() + block.length() - 1;
         if (block.next().isValid() && separator >= from && separator < to)
@@ -191,6 +221,9 @@ TextPane::TextPane(QWidget* parent)
     paneFont.setPointSize(12);
     paneFont.setWeight(QFont::Normal);
     paneFont.setStyleHint(QFont::TypeWriter);
+    // A full pane of cipher output is one line of 65,500 characters in mixed scripts;
+    // shaping it run by run would take most of the time the first paint costs.
+    paneFont.setStyleStrategy(QFont::PreferNoShaping);
     setFont(paneFont);
     QPalette colours = palette();
     colours.setColor(QPalette::Text, QColor(0, 0, 255));
@@ -215,17 +248,26 @@ QString TextPane::Text() const {
     return exactText(*document(), 0, document()->characterCount() - 1);
 }
 
+// Laying out a long line costs far more than building it, and the widget would do it
+// several times here. Moving the caret to the start while the document is two empty
+// lines, then filling the second and dropping the first one's break, keeps the caret
+// still and changes the number of lines, so the layout is only marked stale until the
+// next paint. Cursor moves inside an edit block skip the layout as well.
 void TextPane::setText(const QString& text) {
     QTextDocument& target = *document();
     target.setUndoRedoEnabled(false);
     QTextCursor cursor(&target);
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
+    cursor.setPosition(target.characterCount() - 1, QTextCursor::KeepAnchor);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.endEditBlock();
+    setTextCursor(QTextCursor(&target));
+    cursor.beginEditBlock();
     ExactTextWriter(cursor, text).write();
+    cursor.setPosition(0);
+    cursor.deleteChar();
     cursor.endEditBlock();
     target.setUndoRedoEnabled(true);
-    setTextCursor(QTextCursor(&target));
 }
 
 // Every character of the document stands for one unit, every block break for CR LF.

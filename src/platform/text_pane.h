@@ -1,7 +1,7 @@
 // A multi-line text control that gives back exactly the string put into it.
 // CR LF shows as a line break; every other control character, and the few units
-// the text document would take for its own structure, is held as a visible
-// placeholder that remembers its real code.
+// the text document would take for its own structure, shows as a visible
+// placeholder and comes back as itself.
 #pragma once
 
 #include "platform/twips.h"

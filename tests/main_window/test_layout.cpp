@@ -102,6 +102,18 @@ private slots:
         QVERIFY(w->Text2->Height() >= 1000);
     }
 
+    // Dark on the left, light on the right of each separator's x.
+    void theSeparatorsAreEtchedGrooves() {
+        OpenMainWindow w;
+        const QImage image = w->grab().toImage();
+        const QColor dark = w->palette().color(QPalette::Dark);
+        const QColor light = w->palette().color(QPalette::Light);
+        for (const int x : {840, 1740, 2640, 3180, 3720}) {
+            QCOMPARE(image.pixelColor(x / 15 - 1, 10).rgb(), dark.rgb());
+            QCOMPARE(image.pixelColor(x / 15, 10).rgb(), light.rgb());
+        }
+    }
+
     void theWindowManagerIsToldTheLeastSize() {
         OpenMainWindow w;
         const QSize frame = w->frameGeometry().size() - w->size();

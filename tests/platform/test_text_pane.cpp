@@ -88,7 +88,7 @@ void commitFromInputMethod(TextPane& pane, const QString& text, int replacementS
 // A pane in a shown, active window, between two other focusable widgets.
 class ShownPane {
 public:
-    ShownPane() : pane(new TextPane), after(new QLineEdit) {
+    ShownPane() {
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(before);
         layout->addWidget(pane);
@@ -101,8 +101,8 @@ public:
 
     QWidget window;
     QLineEdit* before = new QLineEdit;
-    TextPane* pane;
-    QLineEdit* after;
+    TextPane* pane = new TextPane;
+    QLineEdit* after = new QLineEdit;
 };
 
 class MouseMoveCounter : public QObject {
@@ -146,7 +146,7 @@ private slots:
         QTest::newRow("surrogate pair") << QStringLiteral("a\U0001F600b");
         QTest::newRow("lone surrogates") << units({0xD800, u'x', 0xDC00});
         QTest::newRow("placeholder look-alikes")
-            << QStringLiteral("\u240A\n\u240A\u240D\r\u2421\x7F\uFFFD\x85\uFFFD");
+            << QStringLiteral("\u240A\n\u240A\u240D\r\u2421\x7F\uFFFD\x85\uFFFD\u2409\t\u2400");
         QTest::newRow("cipher-like") << cipherLike(TextPane::MaxLength);
     }
     void textComesBackExactly() {
@@ -156,6 +156,15 @@ private slots:
         pane.setText(text);
         QCOMPARE(pane.Text(), text);
         QCOMPARE(pane.TextLength(), text.size());
+    }
+
+    void setTextPutsTheCaretAtTheStart() {
+        TextPane pane;
+        pane.setText(QStringLiteral("old\r\ntext"));
+        pane.moveCursor(QTextCursor::End);
+        pane.setText(QStringLiteral("a\r\nb\n"));
+        type(pane, QStringLiteral("x"));
+        QCOMPARE(pane.Text(), QStringLiteral("xa\r\nb\n"));
     }
 
     void setTextIsNotLimited() {
@@ -237,12 +246,22 @@ private slots:
         QCOMPARE(pane.Text(), expected);
     }
 
+    void textInsertedByTheWidgetsOwnCallsIsPlain_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("inserted");
+        QTest::newRow("after a pictured control") << QStringLiteral("\n") << "ab";
+        QTest::newRow("after a coded control") << QStringLiteral("\x85") << "ab";
+        QTest::newRow("after a literal picture") << QStringLiteral("\u240A") << "ab";
+        QTest::newRow("the picture of TAB, which has none") << QStringLiteral("x") << "\u2409";
+    }
     void textInsertedByTheWidgetsOwnCallsIsPlain() {
+        QFETCH(QString, text);
+        QFETCH(QString, inserted);
         TextPane pane;
-        pane.setText(QStringLiteral("\n"));
+        pane.setText(text);
         pane.moveCursor(QTextCursor::End);
-        pane.insertPlainText(QStringLiteral("ab"));
-        QCOMPARE(pane.Text(), QStringLiteral("\nab"));
+        pane.insertPlainText(inserted);
+        QCOMPARE(pane.Text(), text + inserted);
     }
 
     void inputMethodReplacesTheRangeItNames() {
