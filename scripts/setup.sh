@@ -8,8 +8,16 @@ BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
     libsqlite3-dev libsodium-dev libbenchmark-dev
-    fonts-liberation fonts-dejavu-core
+    fonts-liberation fonts-dejavu-core fonts-freefont-ttf
 )
+
+# The sanitizers' run-time libraries for the tests' second build (g++ brings
+# them too; named here because scripts/sanitized_tests.sh relies on them).
+SANITIZER_PACKAGES=(libasan8 libubsan1)
+
+# What the fuzz build needs besides: clang with libFuzzer and the sanitizers, and
+# llvm-symbolizer for readable stack traces.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
 
 ensure_packages() {
     local missing=()

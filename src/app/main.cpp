@@ -2,6 +2,7 @@
 #include "platform/code_page.h"
 #include "platform/form.h"
 #include "platform/qt_translations.h"
+#include "platform/termination_request.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -28,5 +29,8 @@ int main(int argc, char** argv) {
     if (!mainWindow.IsLoaded())
         return 0;
     mainWindow.show();
+    platform::onTerminationRequest(&mainWindow, [&mainWindow] {
+        platform::Forms::Unload(mainWindow, platform::UnloadByCloseBox);
+    });
     return QApplication::exec();
 }

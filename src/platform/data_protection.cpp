@@ -208,8 +208,13 @@ bool obtainMasterKey(MasterKey* key) {
         }
         const Placement placement = placeNewKey(folder, file, key);
         if (placement == Placement::placed) {
-            qWarning("Made a new master key in %s; values protected before cannot be read.",
-                     qPrintable(file));
+            // Only a key that replaces a damaged one leaves values that no longer open.
+            if (reading.outcome == Outcome::damaged)
+                qWarning("Made a new master key in %s; values protected under the damaged one "
+                         "cannot be read.",
+                         qPrintable(file));
+            else
+                qWarning("Made a new master key in %s.", qPrintable(file));
             return true;
         }
         if (placement == Placement::failed) {

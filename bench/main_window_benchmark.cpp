@@ -1,0 +1,117 @@
+// The main window as the program starts it, from construction until it is shown
+// on the screen: the settings hive opened afresh, the key and the placement read,
+// the window laid out and exposed; unloading is not measured. And a full pane of
+// cipher output set into the shown window's encrypted pane and read back, as a
+// cipher run ends.
+#include "main_window/form1.h"
+#include "platform/code_page.h"
+#include "platform/form.h"
+#include "platform/registry_hive.h"
+#include "platform/text_pane.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+QString cipherLikeText() {
+    const platform::CodePage& page = platform::CodePage::active();
+    QRandomGenerator random(platform::TextPane::MaxLength);
+    QString text;
+    text.reserve(platform::TextPane::MaxLength);
+    for (int i = 0; i < platform::TextPane::MaxLength; ++i)
+        text.append(QChar(page.unitOf(static_cast<std::uint8_t>(random.bounded(1, 256)))));
+    return text;
+}
+
+// False when the window system never exposes it.
+bool processEventsUntilExposed(const QWidget& window) {
+    const QDeadlineTimer deadline(10000);
+    while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Loaded, shown and exposed; unloaded again at the end, with the hive closed.
+class ShownMainWindow {
+public:
+    ShownMainWindow() : window_(std::make_unique<main_window::Form1>()) {
+        platform::Forms::Load(*window_);
+        window_->show();
+        exposed_ = processEventsUntilExposed(*window_);
+    }
+    ~ShownMainWindow() {
+        platform::Forms::Unload(*window_);
+        window_.reset();
+        QCoreApplication::processEvents();
+        platform::RegistryHive::reopenForTests();
+    }
+    ShownMainWindow(const ShownMainWindow&) = delete;
+    ShownMainWindow& operator=(const ShownMainWindow&) = delete;
+
+    bool exposed() const { return exposed_; }
+    main_window::Form1* operator->() const { return window_.get(); }
+
+private:
+    std::unique_ptr<main_window::Form1> window_;
+    bool exposed_ = false;
+};
+
+void BM_MainWindowShown(benchmark::State& state) {
+    for (auto _ : state) {
+        auto window = std::make_unique<ShownMainWindow>();
+        state.PauseTiming();
+        const bool exposed = window->exposed();
+        window.reset();
+        state.ResumeTiming();
+        if (!exposed) {
+            state.SkipWithError("the window was never exposed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_MainWindowShown)->Unit(benchmark::kMillisecond);
+
+void BM_FullPaneSetAndReadInTheShownWindow(benchmark::State& state) {
+    const QString text = cipherLikeText();
+    const ShownMainWindow window;
+    if (!window.exposed())
+        state.SkipWithError("the window was never exposed");
+    for (auto _ : state) {
+        window->Text2->setText(text);
+        benchmark::DoNotOptimize(window->Text2->Text());
+    }
+}
+BENCHMARK(BM_FullPaneSetAndReadInTheShownWindow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QTemporaryDir home;
+    for (const char* folder : {"config", "data", "home"})
+        QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("HOME", QFile::encodeName(home.filePath(QStringLiteral("home"))));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::Forms::setOnLastUnloaded([] {});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

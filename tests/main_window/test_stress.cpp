@@ -1,0 +1,244 @@
+// A thousand runs of the encrypt/decrypt command, each one left alone or broken
+// into at a random character by Stop, a clear, a nested run or a close request,
+// all through real clicks and keys. After every round each pane holds the whole
+// result of a run or nothing, and the window is idle and loaded again.
+#include "cipher/apply_cipher.h"
+#include "key_dialog/current_key.h"
+#include "main_window_fixture.h"
+#include "platform/message_boxes.h"
+#include "test_main.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+using test_support::OpenMainWindow;
+
+namespace {
+
+enum class Interruption {
+    None,
+    Stop,
+    ClearAll,
+    ClearCurrent,
+    NestedSameDirection,
+    NestedOtherDirection,
+    CloseBox,
+    ExitButton,
+    EscKey,
+};
+
+struct NamedInterruption {
+    Interruption interruption;
+    const char* name;
+};
+
+constexpr std::array<NamedInterruption, 9> Interruptions = {{
+    {Interruption::None, "none"},
+    {Interruption::Stop, "stop"},
+    {Interruption::ClearAll, "clear all"},
+    {Interruption::ClearCurrent, "clear current"},
+    {Interruption::NestedSameDirection, "nested run, same direction"},
+    {Interruption::NestedOtherDirection, "nested run, other direction"},
+    {Interruption::CloseBox, "close box"},
+    {Interruption::ExitButton, "exit button"},
+    {Interruption::EscKey, "Esc"},
+}};
+
+// Short texts keep a thousand rounds quick; all of them are in the code page,
+// so no question interrupts a run.
+const std::array<QString, 6> SourceTexts = {
+    QStringLiteral("a"),
+    QStringLiteral("Тайна"),
+    QStringLiteral("Hello, мир!\r\nвторая строка"),
+    QStringLiteral("47rrKK26$$"),
+    QStringLiteral("  пробелы\tи табуляция "),
+    QStringLiteral("Съешь же ещё этих мягких булок, да выпей чаю. €№"),
+};
+
+const std::array<QString, 5> Keys = {
+    key_dialog::DefaultKey(),
+    QStringLiteral(" "),
+    QStringLiteral("ключ"),
+    QStringLiteral("zz"),
+    QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzАБВГДЕЖЗИЙКЛМН"),
+};
+
+// What a nested run in the other direction types into the emptied target pane.
+const QString CounterText = QStringLiteral("встречный");
+
+QString cipherOf(const QString& text, const QString& key) {
+    bool running = true;
+    cipher::CipherHooks quiet;
+    quiet.processEvents = [] {};
+    return cipher::ApplyCipher(text, key, running, quiet);
+}
+
+// Inside a run every character starts one pass of event processing, so the
+// action comes no later than the character after the given number of passes.
+void afterEventPasses(QObject* context, int passes, const std::function<void()>& action) {
+    QTimer::singleShot(0, context, [context, passes, action] {
+        if (passes == 0)
+            action();
+        else
+            afterEventPasses(context, passes - 1, action);
+    });
+}
+
+struct Panes {
+    QString source;
+    QString target;
+};
+
+// What the run's own source and target panes hold once the command is over.
+Panes expectedPanes(Interruption interruption, const QString& source, const QString& key) {
+    switch (interruption) {
+    case Interruption::None:
+        return {source, cipherOf(source, key)};
+    case Interruption::ClearAll:
+    case Interruption::ClearCurrent:
+        return {QString(), cipherOf(source, key)};
+    case Interruption::NestedOtherDirection:
+        return {cipherOf(CounterText, key), QString()};
+    default:
+        return {source, QString()};
+    }
+}
+
+class StressRounds {
+public:
+    explicit StressRounds(OpenMainWindow& window) : window_(window) {}
+
+    // Plays one round; returns what went wrong, or "" when nothing did.
+    QString play(int round) {
+        const bool decrypting = random_.bounded(2) == 1;
+        platform::TextPane* source = decrypting ? window_->Text2 : window_->Text1;
+        platform::TextPane* target = decrypting ? window_->Text1 : window_->Text2;
+        window_.clickInto(source);
+        if (source->Text().isEmpty() || random_.bounded(3) == 0)
+            source->setText(pick(SourceTexts));
+        const std::size_t keyIndex = random_.bounded(quint32(Keys.size()));
+        key_dialog::CurrentKey = Keys[keyIndex];
+
+        const QString sourceText = source->Text();
+        const NamedInterruption& kind = pick(Interruptions);
+        const Interruption interruption = kind.interruption;
+        bool interruptedDuringRun = interruption == Interruption::None;
+        // Whatever has not fired by the end of the round dies with it.
+        QObject roundContext;
+        if (interruption != Interruption::None) {
+            const int passes = int(random_.bounded(quint32(sourceText.size())));
+            afterEventPasses(&roundContext, passes, [&, target] {
+                interruptedDuringRun = window_->running();
+                interrupt(interruption, *target);
+            });
+        }
+        window_.click(0);
+
+        const QString problem =
+            interruptedDuringRun
+                ? outcomeProblem(expectedPanes(interruption, sourceText, Keys[keyIndex]), *source,
+                                 *target)
+                : QStringLiteral("the interruption did not come during the run");
+        if (problem.isEmpty())
+            return problem;
+        return QStringLiteral("round %1 (%2, key %3, %4): %5")
+            .arg(round)
+            .arg(decrypting ? "decrypting" : "encrypting")
+            .arg(keyIndex)
+            .arg(kind.name, problem);
+    }
+
+private:
+    template <typename Array> const typename Array::value_type& pick(const Array& values) {
+        return values[random_.bounded(quint32(values.size()))];
+    }
+
+    void interrupt(Interruption interruption, platform::TextPane& target) {
+        switch (interruption) {
+        case Interruption::None:
+            break;
+        case Interruption::Stop:
+            window_.click(8);
+            break;
+        case Interruption::ClearAll:
+            window_.click(2);
+            break;
+        case Interruption::ClearCurrent:
+            window_.click(5);
+            break;
+        case Interruption::NestedSameDirection:
+            window_.click(0);
+            break;
+        case Interruption::NestedOtherDirection:
+            window_.clickInto(&target);
+            test_support::typeText(&target, CounterText);
+            window_.click(0);
+            break;
+        case Interruption::CloseBox:
+            window_->close();
+            break;
+        case Interruption::ExitButton:
+            window_.click(1);
+            break;
+        case Interruption::EscKey:
+            QTest::keyClick(&*window_, Qt::Key_Escape);
+            break;
+        }
+    }
+
+    // Besides the panes' texts: after any round the window is loaded and idle,
+    // and the run's target pane is current with the button turned the other way.
+    QString outcomeProblem(const Panes& expected, const platform::TextPane& source,
+                           const platform::TextPane& target) const {
+        if (source.Text() != expected.source)
+            return QStringLiteral("the source pane holds «%1»").arg(source.Text());
+        if (target.Text() != expected.target)
+            return QStringLiteral("the target pane holds «%1»").arg(target.Text());
+        if (window_->running())
+            return QStringLiteral("still running");
+        if (window_->MousePointer() != platform::PointerDefault)
+            return QStringLiteral("the busy pointer stayed");
+        if (!window_->IsLoaded() || window_.programEnds() != 0)
+            return QStringLiteral("the window was unloaded");
+        if (!target.hasFocus())
+            return QStringLiteral("the target pane lacks the focus");
+        const bool targetIsText1 = &target == window_->Text1;
+        const QString tip = window_->Command1[0]->toolTip();
+        if (window_->currentPane() != (targetIsText1 ? 1 : 2) ||
+            tip != (targetIsText1 ? QStringLiteral("Шифровать") : QStringLiteral("Дешифровать")))
+            return QStringLiteral("pane %1 is current, the button says «%2»")
+                .arg(window_->currentPane())
+                .arg(tip);
+        return {};
+    }
+
+    OpenMainWindow& window_;
+    QRandomGenerator random_{20240611};
+};
+
+} // namespace
+
+class StressTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        key_dialog::CurrentKey = key_dialog::DefaultKey();
+        platform::MessageBoxes::interceptForTests();
+    }
+
+    void aThousandMixedRunsLeaveWholeResultsOrNothing() {
+        OpenMainWindow window;
+        QVERIFY(window.isActive());
+        StressRounds rounds(window);
+        for (int round = 1; round <= 1000; ++round) {
+            const QString problem = rounds.play(round);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+};
+
+TAINOSLOV_TEST_MAIN(StressTest)
+#include "test_stress.moc"

@@ -1,0 +1,121 @@
+// Another program holding the hive's write lock: a write waits for a short hold
+// and succeeds; a hold longer than the wait gives up on that write, the program
+// goes on, and nothing stored before is lost or moved aside.
+#include "platform/registry_hive.h"
+#include "settings/settings_store.h"
+#include "test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace settings;
+using platform::RegistryHive;
+
+namespace {
+
+const QString StorePath = QStringLiteral("Software\\tainoslov\\Locked");
+const QByteArray KeyBytes("\x01\x00\xFE\xFF", 4);
+
+// Kills the holder on every way out of the test.
+class LockHolder {
+public:
+    explicit LockHolder(int milliseconds) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(SETTINGS_STORE_HELPER),
+                       {QStringLiteral("hold-lock"), QString::number(milliseconds)});
+    }
+    ~LockHolder() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    QProcess* operator->() { return &process_; }
+
+private:
+    QProcess process_;
+};
+
+void storeEarlierValues() {
+    SaveDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeWidth"), 7220);
+    SaveStringValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Title"),
+                    QStringLiteral("Тайнослов"));
+    SaveBinaryValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Key"), KeyBytes);
+}
+
+void verifyStoredValues(std::int32_t width) {
+    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeWidth")), width);
+    QCOMPARE(GetStringValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Title")),
+             QStringLiteral("Тайнослов"));
+    QCOMPARE(GetBinaryValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Key")), KeyBytes);
+}
+
+} // namespace
+
+class TestHiveLocked : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        configHome_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(configHome_->isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
+        RegistryHive::reopenForTests();
+    }
+    void cleanup() { RegistryHive::reopenForTests(); }
+
+    void writeDuringAHeldLock_data() {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("openedDuringTheHold");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("shorter than the wait") << 3000 << false << true;
+        QTest::newRow("longer than the wait") << 10000 << false << false;
+        QTest::newRow("longer than the wait, hive opened meanwhile") << 10000 << true << false;
+    }
+    void writeDuringAHeldLock() {
+        QFETCH(int, holdMs);
+        QFETCH(bool, openedDuringTheHold);
+        QFETCH(bool, written);
+        storeEarlierValues();
+        if (openedDuringTheHold)
+            RegistryHive::reopenForTests();
+
+        LockHolder holder(holdMs);
+        QVERIFY(holder->waitForReadyRead(30000));
+        QCOMPARE(holder->readLine().trimmed(), QByteArray("locked"));
+        SaveDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeWidth"), 9000);
+        // Polls for the holder's end without waiting; state() alone would not notice it.
+        const bool stillHeld = !holder->waitForFinished(0);
+        verifyStoredValues(written ? 9000 : 7220);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(!stillHeld || holder->waitForFinished(30000));
+        QCOMPARE(holder->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(holder->exitCode(), 0);
+        if (!written)
+            QVERIFY2(stillHeld, "the write waited for as long as the lock was held");
+
+        RegistryHive::reopenForTests();
+        verifyStoredValues(written ? 9000 : 7220);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList entries =
+            QDir(configHome_->path() + QStringLiteral("/tainoslov")).entryList(QDir::Files);
+        QVERIFY2(entries.filter(QStringLiteral("damaged")).isEmpty(),
+                 qPrintable(entries.join(' ')));
+        SaveDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeHeight"), 5000);
+        QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeHeight")), 5000);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> configHome_;
+};
+
+TAINOSLOV_TEST_MAIN(TestHiveLocked)
+#include "test_hive_locked.moc"
