@@ -1,10 +1,10 @@
 // ApplyCipher over a full pane, once with an event hook that does nothing and
 // once with Qt's real event processing before every character.
 #include "cipher/apply_cipher.h"
+#include "headless_benchmark_main.h"
 #include "platform/code_page.h"
 #include "platform/pending_events.h"
 
-#include <QApplication>
 #include <QRandomGenerator>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -52,13 +52,5 @@ BENCHMARK(BM_ApplyCipherFullPaneWithEvents)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runHeadlessBenchmarks(argc, argv);
 }

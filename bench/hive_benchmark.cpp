@@ -1,10 +1,9 @@
 // One read and one write of a window-placement number, as start-up and shut-down
 // do them, against a hive in a temporary folder.
+#include "headless_benchmark_main.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -30,14 +29,5 @@ BENCHMARK(GetDwordValue)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Closes the hive before its temporary folder goes.
-    platform::RegistryHive::reopenForTests();
-    return 0;
+    return runHeadlessBenchmarks(argc, argv, platform::RegistryHive::reopenForTests);
 }

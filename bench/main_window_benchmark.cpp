@@ -3,18 +3,15 @@
 // the window laid out and exposed; unloading is not measured. And a full pane of
 // cipher output set into the shown window's encrypted pane and read back, as a
 // cipher run ends.
+#include "headless_benchmark_main.h"
 #include "main_window/form1.h"
 #include "platform/code_page.h"
 #include "platform/form.h"
 #include "platform/registry_hive.h"
 #include "platform/text_pane.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -97,21 +94,6 @@ BENCHMARK(BM_FullPaneSetAndReadInTheShownWindow)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir home;
-    for (const char* folder : {"config", "data", "home"})
-        QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("HOME", QFile::encodeName(home.filePath(QStringLiteral("home"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    platform::Forms::setOnLastUnloaded([] {});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    platform::Forms::setOnLastUnloaded({});
+    return runHeadlessBenchmarks(argc, argv);
 }

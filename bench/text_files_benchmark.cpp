@@ -1,11 +1,11 @@
 // Writing a full pane to a file and reading it back into a pane, with text as a
 // cipher run leaves it (any code from 1 to 255) and with plain lines of letters.
+#include "headless_benchmark_main.h"
 #include "platform/code_page.h"
 #include "platform/form.h"
 #include "platform/text_pane.h"
 #include "text_files/text_files.h"
 
-#include <QApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -68,13 +68,5 @@ BENCHMARK_CAPTURE(BM_ReadTextFileFullPane, plain_lines, plainLines)->Unit(benchm
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runHeadlessBenchmarks(argc, argv);
 }

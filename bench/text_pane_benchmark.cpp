@@ -1,9 +1,9 @@
 // A full pane of cipher output: setting it, reading it back, painting it, and
 // counting it as the status line does on every mouse move.
+#include "headless_benchmark_main.h"
 #include "platform/code_page.h"
 #include "platform/text_pane.h"
 
-#include <QApplication>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <random>
@@ -73,12 +73,5 @@ BENCHMARK(BM_TextLength);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runHeadlessBenchmarks(argc, argv);
 }
