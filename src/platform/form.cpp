@@ -142,7 +142,8 @@ QSize Form::frameExtra() const {
 
 void Form::resizeOuter(int outerWidthPixels, int outerHeightPixels) {
     requestedOuter_ = QSize(outerWidthPixels, outerHeightPixels);
-    const QSize client = requestedOuter_ - frameExtra();
+    frameAssumed_ = frameExtra();
+    const QSize client = requestedOuter_ - frameAssumed_;
     resize(std::max(client.width(), 0), std::max(client.height(), 0));
     readClampedSizeAsMinimum();
     // A hidden window gets no resize event until it is shown; its layout must
@@ -161,10 +162,11 @@ void Form::runResizeIfChanged() {
 }
 
 // Sizes set before the frame was known counted it as zero; now that the
-// window manager has framed the window, give it the outer size asked for.
+// window manager has framed the window, give it the outer size asked for, once:
+// what the window manager makes of a request that knew the frame is final.
 void Form::applyRequestedOuterSize() {
     applyMinimumOuterSize();
-    if (!isVisible() || requestedOuter_.isEmpty() || frameExtra().isNull())
+    if (!isVisible() || requestedOuter_.isEmpty() || frameExtra() == frameAssumed_)
         return;
     const QSize requested = requestedOuter_;
     requestedOuter_ = QSize();

@@ -103,6 +103,7 @@ private:
     bool resizeRanOnce_ = false;
     // Outer size asked for before the window manager told the frame's size.
     QSize requestedOuter_;
+    QSize frameAssumed_;
     QSize minimumOuter_;
     QSizeF minimumOuterTwips_;
     std::int16_t mousePointer_ = PointerDefault;
