@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test headless; exits non-zero on any failure.
+# The tests also run once more under the sanitizers, and each fuzz target runs
+# for a short while; the ordinary run comes last, ending with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -8,5 +10,7 @@ TEST_PACKAGES=(xvfb xauth xdotool openbox imagemagick desktop-file-utils appstre
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build_all
+scripts/sanitized_tests.sh
+scripts/fuzz_briefly.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,88 @@
+// A file of any bytes, read into a pane and written back, is the same file; one
+// longer than a pane holds is refused and leaves the pane as it was.
+#include "platform/code_page.h"
+#include "platform/form.h"
+#include "platform/message_boxes.h"
+#include "platform/text_pane.h"
+#include "support/expect.h"
+#include "support/input_reader.h"
+#include "support/offscreen_application.h"
+#include "support/scratch_folder.h"
+#include "text_files/text_files.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+using fuzz::expect;
+using platform::MessageBoxes;
+using platform::TextPane;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    expect(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
+           "the input file is written");
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    expect(file.open(QIODevice::ReadOnly), "the written file opens");
+    return file.readAll();
+}
+
+// The input's bytes after the first, or, for one first byte in sixteen, as many
+// copies of them as make a file of about the most a pane holds.
+QByteArray fileBytes(fuzz::InputReader& input) {
+    const bool nearTheLimit = input.byte() >= 0xF0;
+    const QByteArray bytes = input.rest();
+    if (!nearTheLimit || bytes.isEmpty())
+        return bytes;
+    const qsizetype length = TextPane::MaxLength - 2 + bytes.size() % 5;
+    return bytes.repeated(length / bytes.size() + 1).first(length);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
+    fuzz::startOffscreenApplication((*argv)[0]);
+    MessageBoxes::interceptForTests();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::InputReader input(data, size);
+    const QByteArray bytes = fileBytes(input);
+    const QString readPath = QDir(fuzz::scratchFolder()).filePath(QStringLiteral("read.txt"));
+    const QString writtenPath = QDir(fuzz::scratchFolder()).filePath(QStringLiteral("written.txt"));
+    writeFile(readPath, bytes);
+    MessageBoxes::clearShownTexts();
+
+    platform::Form window;
+    TextPane pane;
+    const QString previous = QStringLiteral("previous\r\n\x01");
+    pane.setText(previous);
+    pane.setTag(QStringLiteral("previous.txt"));
+    const bool read = text_files::ReadTextFile(window, pane, readPath);
+    expect(window.MousePointer() == platform::PointerDefault, "the pointer is restored");
+    if (bytes.size() > TextPane::MaxLength) {
+        expect(!read && MessageBoxes::shownTexts().size() == 1, "a file too long is refused");
+        expect(pane.Text() == previous && pane.Tag() == QStringLiteral("previous.txt"),
+               "a refused file leaves the pane as it was");
+        return 0;
+    }
+    expect(read && MessageBoxes::shownTexts().isEmpty(), "a file of any bytes is read");
+    expect(pane.Text() == platform::CodePage::active().decode(bytes),
+           "the pane holds one character per byte of the file");
+    expect(pane.Tag() == readPath, "the pane keeps the path read");
+
+    expect(text_files::WriteTextFile(window, pane, writtenPath), "the pane's text is written");
+    expect(MessageBoxes::shownTexts().isEmpty(), "writing tells of no failure");
+    expect(contentsOf(writtenPath) == bytes, "read and written back, the file is the same");
+    expect(pane.Tag() == writtenPath, "the pane keeps the path written");
+    return 0;
+}

@@ -1,0 +1,407 @@
+// Two panes under random sets, selections, typing, input method commits, Enter,
+// Backspace, copy, cut, paste from a pane or from another program, undo and
+// redo, each against a model of what the user sees: a row of positions that each
+// hold CR LF, a surrogate pair or one unit. The model says what Text() must be.
+#include "platform/text_pane.h"
+#include "support/expect.h"
+#include "support/input_reader.h"
+#include "support/offscreen_application.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QString>
+#include <QStringList>
+#include <QTextCursor>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using fuzz::expect;
+using platform::TextPane;
+
+const QString SurrogatePair = QStringLiteral("\U0001F600");
+
+// What one position of the pane holds.
+enum class Kind : std::uint8_t { Unit, LineBreak, SurrogatePair };
+
+int unitsOf(Kind kind) {
+    return kind == Kind::Unit ? 1 : 2;
+}
+
+// A surrogate pair takes two places in the document, CR LF one.
+int placesOf(Kind kind) {
+    return kind == Kind::SurrogatePair ? 2 : 1;
+}
+
+std::vector<Kind> kindsOf(const QString& text) {
+    std::vector<Kind> kinds;
+    for (qsizetype index = 0; index < text.size(); index += unitsOf(kinds.back())) {
+        const bool hasNext = index + 1 < text.size();
+        if (hasNext && text[index] == u'\r' && text[index + 1] == u'\n')
+            kinds.push_back(Kind::LineBreak);
+        else if (hasNext && text[index].isHighSurrogate() && text[index + 1].isLowSurrogate())
+            kinds.push_back(Kind::SurrogatePair);
+        else
+            kinds.push_back(Kind::Unit);
+    }
+    return kinds;
+}
+
+class PaneModel {
+public:
+    void setText(const QString& text) {
+        text_ = text;
+        kinds_ = kindsOf(text);
+        anchor_ = position_ = 0;
+    }
+    const QString& text() const { return text_; }
+    qsizetype length() const { return text_.size(); }
+    int count() const { return int(kinds_.size()); }
+    int anchor() const { return anchor_; }
+    int position() const { return position_; }
+    bool hasSelection() const { return anchor_ != position_; }
+
+    int documentPosition(int index) const {
+        int place = 0;
+        for (int at = 0; at < index; ++at)
+            place += placesOf(kinds_[at]);
+        return place;
+    }
+
+    void select(int anchor, int position) {
+        anchor_ = anchor;
+        position_ = position;
+    }
+    QString selectedText() const {
+        const qsizetype start = unitsBefore(selectionStart());
+        return text_.sliced(start, unitsBefore(selectionEnd()) - start);
+    }
+
+    void replaceSelection(const QString& inserted) {
+        const int start = selectionStart();
+        const qsizetype unitStart = unitsBefore(start);
+        text_.replace(unitStart, unitsBefore(selectionEnd()) - unitStart, inserted);
+        const std::vector<Kind> insertedKinds = kindsOf(inserted);
+        kinds_.erase(kinds_.begin() + start, kinds_.begin() + selectionEnd());
+        kinds_.insert(kinds_.begin() + start, insertedKinds.begin(), insertedKinds.end());
+        anchor_ = position_ = start + int(insertedKinds.size());
+    }
+
+    // Typing and pasting take as many whole positions as the length limit leaves room for.
+    void insertWithinLimit(const QString& inserted) {
+        const qsizetype room = TextPane::MaxLength - length() + selectedText().size();
+        qsizetype fitting = 0;
+        for (const Kind kind : kindsOf(inserted)) {
+            if (fitting + unitsOf(kind) > room)
+                break;
+            fitting += unitsOf(kind);
+        }
+        if (fitting > 0)
+            replaceSelection(inserted.first(fitting));
+    }
+
+    void backspace() {
+        if (!hasSelection() && position_ > 0)
+            anchor_ = position_ - 1;
+        replaceSelection({});
+    }
+
+private:
+    int selectionStart() const { return std::min(anchor_, position_); }
+    int selectionEnd() const { return std::max(anchor_, position_); }
+    qsizetype unitsBefore(int index) const {
+        qsizetype units = 0;
+        for (int at = 0; at < index; ++at)
+            units += unitsOf(kinds_[at]);
+        return units;
+    }
+
+    QString text_;
+    std::vector<Kind> kinds_;
+    int anchor_ = 0;
+    int position_ = 0;
+};
+
+// Units the document treats specially, their look-alike glyphs, and plain text.
+constexpr std::array<char16_t, 28> AnyUnits = {
+    u'a',   u'Z',   u' ',   u'я',   u'Ё',   u'\t',  u'\r',  u'\n',  0x0000, 0x0001,
+    0x001F, 0x007F, 0x0080, 0x0085, 0x009F, 0x00A0, 0x2028, 0x2029, 0xFDD0, 0xFDD1,
+    0xFFFC, 0xFFFD, 0x2400, 0x240A, 0x240D, 0x2421, 0xFEFF, 0x0301};
+// What a key press can carry: look-alikes of the pane's own pictures included.
+constexpr std::array<char16_t, 13> TypedUnits = {
+    u'a', u'Z', u' ', u'я', u'Ё', 0x00A0, 0xFFFD, 0x2400, 0x240A, 0x240D, 0x2421, 0xFEFF, 0x0301};
+// What the widget's own insertPlainText() is given: units without a meaning of
+// their own in the pane, since it bypasses the pane.
+constexpr std::array<char16_t, 8> PlainUnits = {u'a', u'Z',   u' ',   u'я',
+                                                u'Ё', 0x00A0, 0xFEFF, 0x0301};
+
+// One more choice than the table has: a surrogate pair.
+template <std::size_t Count>
+QString textFrom(fuzz::InputReader& input, const std::array<char16_t, Count>& units) {
+    const QByteArray choices = input.countedBytes();
+    QString text;
+    for (const char choice : choices) {
+        const std::size_t index = std::uint8_t(choice) % (Count + 1);
+        if (index == Count)
+            text.append(SurrogatePair);
+        else
+            text.append(QChar(units[index]));
+    }
+    return text;
+}
+
+QString withCrLfLineEnds(const QString& text) {
+    QString result;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] != u'\r' && text[index] != u'\n') {
+            result.append(text[index]);
+            continue;
+        }
+        if (text[index] == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n')
+            ++index;
+        result.append(u"\r\n");
+    }
+    return result;
+}
+
+// The units around the first difference, in hex, for the failure report.
+void reportDifference(const QString& actual, const QString& expected) {
+    qsizetype first = 0;
+    while (first < actual.size() && first < expected.size() && actual[first] == expected[first])
+        ++first;
+    const auto around = [first](const QString& text) {
+        QStringList codes;
+        for (const QChar unit : text.mid(std::max<qsizetype>(first - 8, 0), 16))
+            codes.append(QString::number(unit.unicode(), 16));
+        return codes.join(u' ');
+    };
+    std::fprintf(
+        stderr,
+        "Texts differ from unit %lld on (lengths %lld, %lld):\n  Text(): %s\n  model:  %s\n",
+        static_cast<long long>(first), static_cast<long long>(actual.size()),
+        static_cast<long long>(expected.size()), qPrintable(around(actual)),
+        qPrintable(around(expected)));
+}
+
+void press(TextPane& pane, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(&pane, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(&pane, &up);
+}
+
+constexpr qsizetype LongText = 4096;
+
+struct Subject {
+    TextPane pane;
+    PaneModel model;
+    // Every state since the last setText, for undo and redo.
+    std::vector<PaneModel> history{PaneModel()};
+
+    void select(int anchor, int position) {
+        model.select(anchor, position);
+        QTextCursor cursor = pane.textCursor();
+        cursor.setPosition(model.documentPosition(anchor));
+        cursor.setPosition(model.documentPosition(position), QTextCursor::KeepAnchor);
+        pane.setTextCursor(cursor);
+    }
+
+    void setText(const QString& text) {
+        pane.setText(text);
+        model.setText(text);
+        history.assign(1, model);
+    }
+
+    // Undo may take several edits back at once; it must land on an earlier state.
+    void takeStateFromHistory() {
+        const QString text = pane.Text();
+        const int places = pane.document()->characterCount() - 1;
+        const auto found =
+            std::find_if(history.rbegin(), history.rend(), [&](const PaneModel& state) {
+                return state.text() == text && state.documentPosition(state.count()) == places;
+            });
+        expect(found != history.rend(), "undo and redo return to an earlier text");
+        model = *found;
+        select(model.count(), model.count());
+    }
+
+    // Reading a long text costs far more than the edit that changed it, so a long
+    // text is compared once the input is done.
+    void check(bool evenIfLong) const {
+        expect(pane.TextLength() == model.length(), "TextLength() is the length of the text");
+        const QTextCursor cursor = pane.textCursor();
+        expect(cursor.position() == model.documentPosition(model.position()) &&
+                   cursor.anchor() == model.documentPosition(model.anchor()),
+               "the cursor stands after what was typed, pasted or deleted");
+        if (!evenIfLong && model.length() > LongText)
+            return;
+        const QString text = pane.Text();
+        if (text != model.text())
+            reportDifference(text, model.text());
+        expect(text == model.text(), "Text() is the text the user made");
+    }
+};
+
+enum Operation {
+    SetText,
+    SetNearlyFull,
+    Select,
+    Type,
+    CommitFromInputMethod,
+    InsertPlainText,
+    Enter,
+    Backspace,
+    Copy,
+    Cut,
+    Paste,
+    PutOtherProgramsText,
+    Undo,
+    Redo,
+    OtherPane,
+    OperationCount
+};
+
+class Session {
+public:
+    explicit Session(fuzz::InputReader& input) : input_(input) {
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void run() {
+        while (!input_.atEnd()) {
+            Subject& subject = panes_[current_];
+            perform(subject, Operation(input_.choice(OperationCount)));
+            subject.check(false);
+        }
+        for (const Subject& subject : panes_)
+            subject.check(true);
+    }
+
+private:
+    void perform(Subject& subject, Operation operation) {
+        switch (operation) {
+        case SetText:
+            subject.setText(textFrom(input_, AnyUnits));
+            return;
+        case SetNearlyFull:
+            setNearlyFull(subject);
+            return;
+        case Select: {
+            const int anchor = input_.word() % (subject.model.count() + 1);
+            subject.select(anchor, input_.word() % (subject.model.count() + 1));
+            return;
+        }
+        case Type:
+            typeKeys(subject, textFrom(input_, TypedUnits));
+            return;
+        case CommitFromInputMethod: {
+            const QString text = textFrom(input_, TypedUnits);
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QCoreApplication::sendEvent(&subject.pane, &event);
+            subject.model.insertWithinLimit(text);
+            break;
+        }
+        case InsertPlainText: {
+            const QString text = textFrom(input_, PlainUnits);
+            subject.pane.insertPlainText(text);
+            subject.model.replaceSelection(text);
+            break;
+        }
+        case Enter:
+            press(subject.pane, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            subject.model.insertWithinLimit(QStringLiteral("\r\n"));
+            break;
+        case Backspace:
+            press(subject.pane, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+            subject.model.backspace();
+            break;
+        case Copy:
+        case Cut:
+            if (subject.model.hasSelection())
+                pasted_ = subject.model.selectedText();
+            press(subject.pane, operation == Copy ? Qt::Key_C : Qt::Key_X, Qt::ControlModifier);
+            if (operation == Cut)
+                subject.model.replaceSelection({});
+            break;
+        case Paste:
+            press(subject.pane, Qt::Key_V, Qt::ControlModifier);
+            subject.model.insertWithinLimit(pasted_);
+            break;
+        case PutOtherProgramsText: {
+            const QString text = textFrom(input_, AnyUnits);
+            auto* data = new QMimeData;
+            data->setText(text);
+            QGuiApplication::clipboard()->setMimeData(data);
+            pasted_ = withCrLfLineEnds(text);
+            return;
+        }
+        case Undo:
+        case Redo:
+            press(subject.pane, Qt::Key_Z,
+                  operation == Undo ? Qt::ControlModifier
+                                    : Qt::ControlModifier | Qt::ShiftModifier);
+            subject.takeStateFromHistory();
+            return;
+        case OtherPane:
+            current_ = 1 - current_;
+            return;
+        case OperationCount:
+            return;
+        }
+        remember(subject);
+    }
+
+    // One key press per position.
+    void typeKeys(Subject& subject, const QString& text) {
+        qsizetype index = 0;
+        for (const Kind kind : kindsOf(text)) {
+            const QString position = text.sliced(index, unitsOf(kind));
+            index += unitsOf(kind);
+            press(subject.pane, Qt::Key_unknown, Qt::NoModifier, position);
+            subject.model.insertWithinLimit(position);
+            remember(subject);
+        }
+    }
+
+    // Near the length limit, in short lines: one long line would take most of the time
+    // to lay out again after every edit. Filling is still slow; once per input is enough.
+    void setNearlyFull(Subject& subject) {
+        if (filled_)
+            return;
+        filled_ = true;
+        const qsizetype length = TextPane::MaxLength - input_.byte() % 8;
+        const QString line = QString(62, u'a') + QStringLiteral("\r\n");
+        subject.setText(line.repeated(length / line.size()) + QString(length % line.size(), u'a'));
+    }
+
+    static void remember(Subject& subject) { subject.history.push_back(subject.model); }
+
+    fuzz::InputReader& input_;
+    std::array<Subject, 2> panes_;
+    int current_ = 0;
+    // What a paste into a pane takes from the clipboard.
+    QString pasted_;
+    bool filled_ = false;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
+    fuzz::startOffscreenApplication((*argv)[0]);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::InputReader input(data, size);
+    Session(input).run();
+    return 0;
+}
