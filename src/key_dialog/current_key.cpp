@@ -4,7 +4,9 @@
 
 namespace key_dialog {
 
-QString DefaultKey() { return QString::fromUtf8(build_settings::DefaultKey); }
+QString DefaultKey() {
+    return QString::fromUtf8(build_settings::DefaultKey);
+}
 
 QString CurrentKey = DefaultKey();
 

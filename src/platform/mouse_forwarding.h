@@ -5,7 +5,6 @@
 #include "platform/twips.h"
 
 #include <QMouseEvent>
-
 #include <cstdint>
 
 namespace platform {

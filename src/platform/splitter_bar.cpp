@@ -4,7 +4,8 @@
 
 namespace platform {
 
-SplitterBar::SplitterBar(QWidget* parent) : QWidget(parent), TwipsControl(static_cast<QWidget&>(*this)) {
+SplitterBar::SplitterBar(QWidget* parent)
+    : QWidget(parent), TwipsControl(static_cast<QWidget&>(*this)) {
     setMouseTracking(true);
     setCursor(Qt::SizeVerCursor);
 }

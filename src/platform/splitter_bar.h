@@ -5,7 +5,6 @@
 #include "platform/twips.h"
 
 #include <QWidget>
-
 #include <cstdint>
 
 namespace platform {

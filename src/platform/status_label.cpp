@@ -4,7 +4,8 @@
 
 namespace platform {
 
-StatusLabel::StatusLabel(QWidget* parent) : QLabel(parent), TwipsControl(static_cast<QWidget&>(*this)) {
+StatusLabel::StatusLabel(QWidget* parent)
+    : QLabel(parent), TwipsControl(static_cast<QWidget&>(*this)) {
     setMouseTracking(true);
     setTextFormat(Qt::PlainText);
 }

@@ -4,7 +4,6 @@
 #include "platform/twips.h"
 
 #include <QLabel>
-
 #include <cstdint>
 
 namespace platform {

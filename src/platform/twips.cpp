@@ -24,9 +24,15 @@ int TwipsValue::write(float twips, float perPixel) {
     return pixels_;
 }
 
-float TwipsControl::Left() const { return left_.read(widget_.x(), twipsPerPixel(widget_)); }
-float TwipsControl::Top() const { return top_.read(widget_.y(), twipsPerPixel(widget_)); }
-float TwipsControl::Width() const { return width_.read(widget_.width(), twipsPerPixel(widget_)); }
+float TwipsControl::Left() const {
+    return left_.read(widget_.x(), twipsPerPixel(widget_));
+}
+float TwipsControl::Top() const {
+    return top_.read(widget_.y(), twipsPerPixel(widget_));
+}
+float TwipsControl::Width() const {
+    return width_.read(widget_.width(), twipsPerPixel(widget_));
+}
 float TwipsControl::Height() const {
     return height_.read(widget_.height(), twipsPerPixel(widget_));
 }
