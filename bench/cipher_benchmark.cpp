@@ -1,36 +1,24 @@
 // ApplyCipher over a full pane, once with an event hook that does nothing and
 // once with Qt's real event processing before every character.
 #include "cipher/apply_cipher.h"
+#include "cipher_like_text.h"
 #include "headless_benchmark_main.h"
 #include "platform/code_page.h"
 #include "platform/pending_events.h"
 
-#include <QRandomGenerator>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int FullPane = 65500;
-
-QString fullPaneText() {
-    const platform::CodePage& page = platform::CodePage::active();
-    QRandomGenerator random(FullPane);
-    QString text;
-    text.reserve(FullPane);
-    for (int i = 0; i < FullPane; ++i)
-        text.append(QChar(page.unitOf(static_cast<std::uint8_t>(random.bounded(1, 256)))));
-    return text;
-}
-
 void runFullPane(benchmark::State& state, const cipher::CipherHooks& hooks) {
-    const QString text = fullPaneText();
+    const QString text = cipherLikeText();
     const QString key = QStringLiteral("47rrKK26$$");
     for (auto _ : state) {
         bool running = true;
         benchmark::DoNotOptimize(cipher::ApplyCipher(text, key, running, hooks));
     }
-    state.SetItemsProcessed(state.iterations() * FullPane);
+    state.SetItemsProcessed(state.iterations() * FullPaneLength);
 }
 
 void BM_ApplyCipherFullPaneWithoutEvents(benchmark::State& state) {

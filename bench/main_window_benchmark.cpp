@@ -3,6 +3,7 @@
 // the window laid out and exposed; unloading is not measured. And a full pane of
 // cipher output set into the shown window's encrypted pane and read back, as a
 // cipher run ends.
+#include "cipher_like_text.h"
 #include "headless_benchmark_main.h"
 #include "main_window/form1.h"
 #include "platform/code_page.h"
@@ -11,22 +12,11 @@
 #include "platform/text_pane.h"
 
 #include <QDeadlineTimer>
-#include <QRandomGenerator>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
-
-QString cipherLikeText() {
-    const platform::CodePage& page = platform::CodePage::active();
-    QRandomGenerator random(platform::TextPane::MaxLength);
-    QString text;
-    text.reserve(platform::TextPane::MaxLength);
-    for (int i = 0; i < platform::TextPane::MaxLength; ++i)
-        text.append(QChar(page.unitOf(static_cast<std::uint8_t>(random.bounded(1, 256)))));
-    return text;
-}
 
 // False when the window system never exposes it.
 bool processEventsUntilExposed(const QWidget& window) {

@@ -1,26 +1,16 @@
 // Writing a full pane to a file and reading it back into a pane, with text as a
 // cipher run leaves it (any code from 1 to 255) and with plain lines of letters.
+#include "cipher_like_text.h"
 #include "headless_benchmark_main.h"
 #include "platform/code_page.h"
 #include "platform/form.h"
 #include "platform/text_pane.h"
 #include "text_files/text_files.h"
 
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QString cipherLikeText() {
-    const platform::CodePage& page = platform::CodePage::active();
-    QRandomGenerator random(platform::TextPane::MaxLength);
-    QString text;
-    text.reserve(platform::TextPane::MaxLength);
-    for (int i = 0; i < platform::TextPane::MaxLength; ++i)
-        text.append(QChar(page.unitOf(static_cast<std::uint8_t>(random.bounded(1, 256)))));
-    return text;
-}
 
 QString plainLines() {
     const QString line =
