@@ -569,21 +569,13 @@ class HiveSession {
 public:
     HiveStatus createKey(HiveKey parent, const QByteArray& path, HiveKey* key,
                          HiveDisposition* disposition) {
-        if (!key)
-            return HiveStatus::invalidParameter;
-        *key = 0;
-        const std::optional<KeyId> from = keyOf(parent);
-        if (!from)
-            return HiveStatus::invalidHandle;
-        const std::optional<std::vector<HiveName>> levels = pathLevels(path);
-        if (!levels)
-            return HiveStatus::invalidParameter;
-        HiveDatabase* hive = database();
-        if (!hive)
-            return HiveStatus::storageFailed;
+        KeyRequest request;
+        if (HiveStatus status = prepare(parent, path, key, &request); status != HiveStatus::success)
+            return status;
         KeyId id = 0;
         HiveDisposition reached = HiveDisposition::openedExistingKey;
-        if (HiveStatus status = hive->createKey(*from, *levels, &id, &reached);
+        if (HiveStatus status =
+                request.hive->createKey(request.from, request.levels, &id, &reached);
             status != HiveStatus::success)
             return status;
         *key = issueHandle(id);
@@ -593,20 +585,11 @@ public:
     }
 
     HiveStatus openKey(HiveKey parent, const QByteArray& path, HiveKey* key) {
-        if (!key)
-            return HiveStatus::invalidParameter;
-        *key = 0;
-        const std::optional<KeyId> from = keyOf(parent);
-        if (!from)
-            return HiveStatus::invalidHandle;
-        const std::optional<std::vector<HiveName>> levels = pathLevels(path);
-        if (!levels)
-            return HiveStatus::invalidParameter;
-        HiveDatabase* hive = database();
-        if (!hive)
-            return HiveStatus::storageFailed;
+        KeyRequest request;
+        if (HiveStatus status = prepare(parent, path, key, &request); status != HiveStatus::success)
+            return status;
         std::optional<KeyId> found;
-        if (HiveStatus status = hive->findKey(*from, *levels, &found);
+        if (HiveStatus status = request.hive->findKey(request.from, request.levels, &found);
             status != HiveStatus::success)
             return status;
         if (!found)
@@ -662,6 +645,31 @@ public:
     std::size_t openKeyCount() const { return handles_.size(); }
 
 private:
+    // What opening or creating a key below parent needs, checked once for both.
+    struct KeyRequest {
+        HiveDatabase* hive = nullptr;
+        KeyId from = 0;
+        std::vector<HiveName> levels;
+    };
+
+    HiveStatus prepare(HiveKey parent, const QByteArray& path, HiveKey* key, KeyRequest* request) {
+        if (!key)
+            return HiveStatus::invalidParameter;
+        *key = 0;
+        const std::optional<KeyId> from = keyOf(parent);
+        if (!from)
+            return HiveStatus::invalidHandle;
+        std::optional<std::vector<HiveName>> levels = pathLevels(path);
+        if (!levels)
+            return HiveStatus::invalidParameter;
+        request->hive = database();
+        if (!request->hive)
+            return HiveStatus::storageFailed;
+        request->from = *from;
+        request->levels = std::move(*levels);
+        return HiveStatus::success;
+    }
+
     std::optional<KeyId> keyOf(HiveKey handle) const {
         if (handle == RegistryHive::currentUser)
             return RootKeyId;
