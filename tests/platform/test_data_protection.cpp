@@ -1,5 +1,6 @@
 #include "platform/data_protection.h"
 #include "test_main.h"
+#include "umask_override.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,15 +71,6 @@ private:
     }
 
     QtMessageHandler previous_;
-};
-
-class UmaskOverride {
-public:
-    explicit UmaskOverride(mode_t mask) : previous_(::umask(mask)) {}
-    ~UmaskOverride() { ::umask(previous_); }
-
-private:
-    mode_t previous_;
 };
 
 } // namespace
@@ -176,7 +168,7 @@ void TestDataProtection::anyChangedByteFails() {
 }
 
 void TestDataProtection::masterKeyIsMadeOnceAndKeptPrivate() {
-    const UmaskOverride laxUmask(0);
+    const test_support::UmaskOverride laxUmask(0);
     useDataHome(dataHome_->path() + QStringLiteral("/fresh"));
     const QString folder = dataHome_->path() + QStringLiteral("/fresh/tainoslov");
     const QString file = folder + QStringLiteral("/master.key");

@@ -1,6 +1,7 @@
 #include "platform/code_page.h"
 #include "platform/registry_hive.h"
 #include "test_main.h"
+#include "umask_override.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,15 +77,6 @@ QStringList storedNames(const QString& file, const char* selectNamesSql) {
     sqlite3_close(database);
     return names;
 }
-
-class UmaskOverride {
-public:
-    explicit UmaskOverride(mode_t mask) : previous_(::umask(mask)) {}
-    ~UmaskOverride() { ::umask(previous_); }
-
-private:
-    mode_t previous_;
-};
 
 class CodePageOverride {
 public:
@@ -435,7 +427,7 @@ void TestRegistryHive::hiveIsPrivateToTheUser_data() {
 
 void TestRegistryHive::hiveIsPrivateToTheUser() {
     QFETCH(bool, laxLeftovers);
-    const UmaskOverride laxUmask(0);
+    const test_support::UmaskOverride laxUmask(0);
     HiveKey key = 0;
     if (laxLeftovers) {
         QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
