@@ -5,6 +5,7 @@
 #include "cipher/apply_cipher.h"
 #include "key_dialog/current_key.h"
 #include "main_window_fixture.h"
+#include "message_recorder.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
@@ -76,30 +77,6 @@ QString encrypted(const QString& text, const QString& key) {
     quiet.processEvents = [] {};
     return cipher::ApplyCipher(text, key, running, quiet);
 }
-
-// The program's messages of this process, in place of printing them.
-class MessageRecorder {
-public:
-    MessageRecorder() {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&record);
-    }
-    ~MessageRecorder() { qInstallMessageHandler(previous_); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    static QStringList& lines() {
-        static QStringList recorded;
-        return recorded;
-    }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext&, const QString& message) {
-        lines() << message;
-    }
-
-    QtMessageHandler previous_;
-};
 
 // Ends the program on every way out of the test.
 class RunningProgram {
@@ -190,7 +167,7 @@ private slots:
 
         QStringList lines;
         {
-            const MessageRecorder recorder;
+            const test_support::MessageRecorder recorder;
             OpenMainWindow window;
             QVERIFY(window->IsLoaded());
             QCOMPARE(key_dialog::CurrentKey, keyInForce);
@@ -198,7 +175,7 @@ private slots:
             test_support::typeText(window->Text1, PlainText);
             window.click(0);
             QCOMPARE(window->Text2->Text(), encrypted(PlainText, keyInForce));
-            lines = MessageRecorder::lines();
+            lines = test_support::MessageRecorder::messages();
         }
 
         verifySaid(lines, said);
@@ -279,7 +256,7 @@ private:
         const QString keyPath = QStringLiteral("Software\\%1\\Key").arg(programName);
         const QString positionPath = QStringLiteral("Software\\%1\\Position").arg(programName);
         {
-            const MessageRecorder quietAboutTheFirstMasterKey;
+            const test_support::MessageRecorder quietAboutTheFirstMasterKey;
             settings::SaveBinaryValue(
                 settings::HKEY_CURRENT_USER, keyPath, QStringLiteral("Key"),
                 platform::protect(platform::CodePage::active().encode(StoredKey)));

@@ -1,3 +1,4 @@
+#include "message_recorder.h"
 #include "platform/data_protection.h"
 #include "test_main.h"
 #include "umask_override.h"
@@ -48,30 +49,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// Collects the program's messages in place of printing them.
-class MessageRecorder {
-public:
-    MessageRecorder() {
-        messages().clear();
-        previous_ = qInstallMessageHandler(&record);
-    }
-    ~MessageRecorder() { qInstallMessageHandler(previous_); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    static QStringList& messages() {
-        static QStringList recorded;
-        return recorded;
-    }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext&, const QString& message) {
-        messages() << message;
-    }
-
-    QtMessageHandler previous_;
-};
 
 } // namespace
 
@@ -173,13 +150,13 @@ void TestDataProtection::masterKeyIsMadeOnceAndKeptPrivate() {
     const QString folder = dataHome_->path() + QStringLiteral("/fresh/tainoslov");
     const QString file = folder + QStringLiteral("/master.key");
     {
-        const MessageRecorder recorder;
+        const test_support::MessageRecorder recorder;
         const QByteArray block = protect("secret");
         QVERIFY(!block.isEmpty());
         QCOMPARE(unprotect(protect("more")), std::optional<QByteArray>("more"));
         QCOMPARE(unprotect(block), std::optional<QByteArray>("secret"));
 
-        const QStringList messages = MessageRecorder::messages();
+        const QStringList messages = test_support::MessageRecorder::messages();
         QCOMPARE(messages.size(), 1);
         QVERIFY(newKeyMessage().match(messages.front()).hasMatch());
         const QByteArray key = contentsOf(file);
