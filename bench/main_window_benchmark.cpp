@@ -4,12 +4,12 @@
 // cipher output set into the shown window's encrypted pane and read back, as a
 // cipher run ends.
 #include "cipher_like_text.h"
+#include "forms/form.h"
+#include "forms/text_pane.h"
 #include "headless_benchmark_main.h"
 #include "main_window/form1.h"
 #include "platform/code_page.h"
-#include "platform/form.h"
 #include "platform/registry_hive.h"
-#include "platform/text_pane.h"
 
 #include <QDeadlineTimer>
 #include <QWindow>
@@ -33,12 +33,12 @@ bool processEventsUntilExposed(const QWidget& window) {
 class ShownMainWindow {
 public:
     ShownMainWindow() : window_(std::make_unique<main_window::Form1>()) {
-        platform::Forms::Load(*window_);
+        forms::Forms::Load(*window_);
         window_->show();
         exposed_ = processEventsUntilExposed(*window_);
     }
     ~ShownMainWindow() {
-        platform::Forms::Unload(*window_);
+        forms::Forms::Unload(*window_);
         window_.reset();
         QCoreApplication::processEvents();
         platform::RegistryHive::reopenForTests();
@@ -84,6 +84,6 @@ BENCHMARK(BM_FullPaneSetAndReadInTheShownWindow)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::Forms::setOnLastUnloaded({});
+    forms::Forms::setOnLastUnloaded({});
     return runHeadlessBenchmarks(argc, argv);
 }

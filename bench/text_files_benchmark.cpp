@@ -1,10 +1,10 @@
 // Writing a full pane to a file and reading it back into a pane, with text as a
 // cipher run leaves it (any code from 1 to 255) and with plain lines of letters.
 #include "cipher_like_text.h"
+#include "forms/form.h"
+#include "forms/text_pane.h"
 #include "headless_benchmark_main.h"
 #include "platform/code_page.h"
-#include "platform/form.h"
-#include "platform/text_pane.h"
 #include "text_files/text_files.h"
 
 #include <QTemporaryDir>
@@ -16,15 +16,15 @@ QString plainLines() {
     const QString line =
         QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n");
     QString text;
-    while (text.size() + line.size() <= platform::TextPane::MaxLength)
+    while (text.size() + line.size() <= forms::TextPane::MaxLength)
         text.append(line);
-    return text.leftJustified(platform::TextPane::MaxLength, u'.');
+    return text.leftJustified(forms::TextPane::MaxLength, u'.');
 }
 
 struct FullPaneOnWindow {
     QTemporaryDir folder;
-    platform::Form window;
-    platform::TextPane* pane = new platform::TextPane(&window);
+    forms::Form window;
+    forms::TextPane* pane = new forms::TextPane(&window);
     QString path = folder.filePath(QStringLiteral("full.txt"));
 
     explicit FullPaneOnWindow(const QString& text) { pane->setText(text); }
@@ -35,7 +35,7 @@ void BM_WriteTextFileFullPane(benchmark::State& state, QString (*text)()) {
     for (auto _ : state)
         if (!text_files::WriteTextFile(fixture.window, *fixture.pane, fixture.path))
             state.SkipWithError("writing failed");
-    state.SetBytesProcessed(state.iterations() * platform::TextPane::MaxLength);
+    state.SetBytesProcessed(state.iterations() * forms::TextPane::MaxLength);
 }
 BENCHMARK_CAPTURE(BM_WriteTextFileFullPane, cipher_like, cipherLikeText)
     ->Unit(benchmark::kMillisecond);
@@ -45,11 +45,11 @@ void BM_ReadTextFileFullPane(benchmark::State& state, QString (*text)()) {
     FullPaneOnWindow fixture(text());
     if (!text_files::WriteTextFile(fixture.window, *fixture.pane, fixture.path))
         state.SkipWithError("writing failed");
-    platform::TextPane target(&fixture.window);
+    forms::TextPane target(&fixture.window);
     for (auto _ : state)
         if (!text_files::ReadTextFile(fixture.window, target, fixture.path))
             state.SkipWithError("reading failed");
-    state.SetBytesProcessed(state.iterations() * platform::TextPane::MaxLength);
+    state.SetBytesProcessed(state.iterations() * forms::TextPane::MaxLength);
 }
 BENCHMARK_CAPTURE(BM_ReadTextFileFullPane, cipher_like, cipherLikeText)
     ->Unit(benchmark::kMillisecond);

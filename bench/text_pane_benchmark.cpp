@@ -1,8 +1,8 @@
 // A full pane of cipher output: setting it, reading it back, painting it, and
 // counting it as the status line does on every mouse move.
+#include "forms/text_pane.h"
 #include "headless_benchmark_main.h"
 #include "platform/code_page.h"
-#include "platform/text_pane.h"
 
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -15,22 +15,22 @@ QString cipherLikeText() {
     std::uniform_int_distribution<int> code(1, 255);
     const platform::CodePage& page = platform::CodePage::active();
     QString text;
-    text.reserve(platform::TextPane::MaxLength);
-    for (int index = 0; index < platform::TextPane::MaxLength; ++index)
+    text.reserve(forms::TextPane::MaxLength);
+    for (int index = 0; index < forms::TextPane::MaxLength; ++index)
         text.append(QChar(page.unitOf(std::uint8_t(code(generator)))));
     return text;
 }
 
 void BM_SetText(benchmark::State& state) {
     const QString text = cipherLikeText();
-    platform::TextPane pane;
+    forms::TextPane pane;
     for (auto _ : state)
         pane.setText(text);
 }
 BENCHMARK(BM_SetText)->Unit(benchmark::kMillisecond);
 
 void BM_ReadText(benchmark::State& state) {
-    platform::TextPane pane;
+    forms::TextPane pane;
     pane.setText(cipherLikeText());
     for (auto _ : state)
         benchmark::DoNotOptimize(pane.Text());
@@ -39,7 +39,7 @@ BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond);
 
 void BM_SetAndReadText(benchmark::State& state) {
     const QString text = cipherLikeText();
-    platform::TextPane pane;
+    forms::TextPane pane;
     for (auto _ : state) {
         pane.setText(text);
         benchmark::DoNotOptimize(pane.Text());
@@ -50,7 +50,7 @@ BENCHMARK(BM_SetAndReadText)->Unit(benchmark::kMillisecond);
 // What the user waits for: the shown pane lays the text out for painting.
 void BM_SetAndPaintShownPane(benchmark::State& state) {
     const QString text = cipherLikeText();
-    platform::TextPane pane;
+    forms::TextPane pane;
     pane.resize(457, 153);
     pane.show();
     while (!pane.windowHandle()->isExposed())
@@ -63,7 +63,7 @@ void BM_SetAndPaintShownPane(benchmark::State& state) {
 BENCHMARK(BM_SetAndPaintShownPane)->Unit(benchmark::kMillisecond);
 
 void BM_TextLength(benchmark::State& state) {
-    platform::TextPane pane;
+    forms::TextPane pane;
     pane.setText(cipherLikeText());
     for (auto _ : state)
         benchmark::DoNotOptimize(pane.TextLength());

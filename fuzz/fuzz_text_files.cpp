@@ -1,9 +1,9 @@
 // A file of any bytes, read into a pane and written back, is the same file; one
 // longer than a pane holds is refused and leaves the pane as it was.
+#include "forms/form.h"
+#include "forms/message_boxes.h"
+#include "forms/text_pane.h"
 #include "platform/code_page.h"
-#include "platform/form.h"
-#include "platform/message_boxes.h"
-#include "platform/text_pane.h"
 #include "support/expect.h"
 #include "support/input_reader.h"
 #include "support/offscreen_application.h"
@@ -19,9 +19,9 @@
 
 namespace {
 
+using forms::MessageBoxes;
+using forms::TextPane;
 using fuzz::expect;
-using platform::MessageBoxes;
-using platform::TextPane;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -62,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(readPath, bytes);
     MessageBoxes::clearShownTexts();
 
-    platform::Form window;
+    forms::Form window;
     TextPane pane;
     const QString previous = QStringLiteral("previous\r\n\x01");
     pane.setText(previous);
     pane.setTag(QStringLiteral("previous.txt"));
     const bool read = text_files::ReadTextFile(window, pane, readPath);
-    expect(window.MousePointer() == platform::PointerDefault, "the pointer is restored");
+    expect(window.MousePointer() == forms::PointerDefault, "the pointer is restored");
     if (bytes.size() > TextPane::MaxLength) {
         expect(!read && MessageBoxes::shownTexts().size() == 1, "a file too long is refused");
         expect(pane.Text() == previous && pane.Tag() == QStringLiteral("previous.txt"),

@@ -2,7 +2,7 @@
 // Backspace, copy, cut, paste from a pane or from another program, undo and
 // redo, each against a model of what the user sees: a row of positions that each
 // hold CR LF, a surrogate pair or one unit. The model says what Text() must be.
-#include "platform/text_pane.h"
+#include "forms/text_pane.h"
 #include "support/expect.h"
 #include "support/input_reader.h"
 #include "support/offscreen_application.h"
@@ -24,8 +24,8 @@
 
 namespace {
 
+using forms::TextPane;
 using fuzz::expect;
-using platform::TextPane;
 
 const QString SurrogatePair = QStringLiteral("\U0001F600");
 

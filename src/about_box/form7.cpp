@@ -1,11 +1,13 @@
 #include "about_box/form7.h"
 
-#include "about_box/controls.h"
 #include "build_settings.h"
+#include "forms/command_button.h"
+#include "forms/label.h"
+#include "forms/picture_box.h"
+#include "forms/separator_line.h"
+#include "forms/shell.h"
 #include "platform/executable_name.h"
 #include "platform/physical_memory.h"
-#include "platform/separator_line.h"
-#include "platform/shell.h"
 
 #include <QUrl>
 
@@ -43,10 +45,10 @@ QString groupedByThrees(std::uint64_t number) {
 
 } // namespace
 
-Form7::Form7() : platform::Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    const float perPixel = platform::twipsPerPixel(*this);
-    setFixedSize(platform::twipsToPixels(ClientWidth, perPixel),
-                 platform::twipsToPixels(ClientHeight, perPixel));
+Form7::Form7() : forms::Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    const float perPixel = forms::twipsPerPixel(*this);
+    setFixedSize(forms::twipsToPixels(ClientWidth, perPixel),
+                 forms::twipsToPixels(ClientHeight, perPixel));
     setFont(sansFont(8.25));
     createControls();
     connectHandlers();
@@ -55,35 +57,35 @@ Form7::Form7() : platform::Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::Windo
 Form7::~Form7() = default;
 
 void Form7::createControls() {
-    Picture1 = new PictureBox(this);
+    Picture1 = new forms::PictureBox(this);
     Picture1->Move(240, 240, 540, 540);
 
-    Label1 = new Label(this, Label::Sizing::HeightToWrappedText);
+    Label1 = new forms::Label(this, forms::Label::Sizing::HeightToWrappedText);
     QFont titleFont = sansFont(9.75);
     titleFont.setBold(true);
     Label1->setFont(titleFont);
     Label1->Move(1020, 240, 2910, 540);
 
-    Label4 = new Label(this);
+    Label4 = new forms::Label(this);
     Label4->Move(1020, 840, 2895, 195);
 
-    Label3 = new Label(this);
+    Label3 = new forms::Label(this);
     Label3->Move(1020, 1140, 2895, 195);
     Label3->setCaption(QString::fromUtf8(build_settings::MakerLine));
 
-    Label2 = new Label(this);
+    Label2 = new forms::Label(this);
     Label2->Move(1020, 1440, 555, 255);
     Label2->setCaption(QStringLiteral("E-mail:"));
 
     createAddress();
 
-    LabelMemory = new Label(this, Label::Sizing::ToOneLine);
+    LabelMemory = new forms::Label(this, forms::Label::Sizing::ToOneLine);
     LabelMemory->Move(1020, 2160, 3675, 195);
 
-    Line1 = new platform::SeparatorLine(this, {1020, 1920}, {4680, 1920}, 2, QPalette::Dark);
-    Line2 = new platform::SeparatorLine(this, {1020, 1920}, {4680, 1920}, 1, QPalette::Light);
+    Line1 = new forms::SeparatorLine(this, {1020, 1920}, {4680, 1920}, 2, QPalette::Dark);
+    Line2 = new forms::SeparatorLine(this, {1020, 1920}, {4680, 1920}, 1, QPalette::Light);
 
-    Command1 = new CommandButton(QStringLiteral("ОК"), this);
+    Command1 = new forms::CommandButton(QStringLiteral("ОК"), this);
     Command1->Move(3240, 2880, 1455, 315);
     setDefaultButton(Command1);
     setCancelButton(Command1);
@@ -97,7 +99,7 @@ void Form7::createControls() {
 }
 
 void Form7::createAddress() {
-    LabelMailTo = new Label(this, Label::Sizing::ToOneLine);
+    LabelMailTo = new forms::Label(this, forms::Label::Sizing::ToOneLine);
     QFont addressFont = sansFont(8.25);
     addressFont.setUnderline(true);
     LabelMailTo->setFont(addressFont);
@@ -112,13 +114,13 @@ void Form7::createAddress() {
 
 void Form7::connectHandlers() {
     connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
-    connect(LabelMailTo, &Label::mouseDown, this, &Form7::LabelMailTo_MouseDown);
+    connect(LabelMailTo, &forms::Label::mouseDown, this, &Form7::LabelMailTo_MouseDown);
 }
 
 void Form7::Form_Load() {
     const QString title = QString::fromUtf8(build_settings::ApplicationTitle);
     setWindowTitle(QStringLiteral("О Программе ") + u'"' + title + u'"');
-    Picture1->setPicture(platform::Forms::At(0).windowIcon());
+    Picture1->setPicture(forms::Forms::At(0).windowIcon());
     Label1->setCaption(title);
     Label4->setCaption(platform::executableName() + QStringLiteral("  Версия ") +
                        QStringLiteral("%1.%2.%3")
@@ -137,11 +139,11 @@ void Form7::ShowFreeMemory() {
 void Form7::LabelMailTo_MouseDown(std::int16_t Button, std::int16_t /*Shift*/, float /*X*/,
                                   float /*Y*/) {
     if (Button == LeftButton)
-        platform::openLink(QUrl(QStringLiteral("mailto:") + LabelMailTo->text()));
+        forms::openLink(QUrl(QStringLiteral("mailto:") + LabelMailTo->text()));
 }
 
 void Form7::Command1_Click() {
-    platform::Forms::Unload(*this);
+    forms::Forms::Unload(*this);
 }
 
 } // namespace about_box

@@ -3,36 +3,35 @@
 // machine's physical memory. Loaded afresh for every showing.
 #pragma once
 
-#include "platform/form.h"
+#include "forms/form.h"
 
 #include <cstdint>
 
-namespace platform {
+namespace forms {
 class SeparatorLine;
-} // namespace platform
-
-namespace about_box {
-
 class CommandButton;
 class Label;
 class PictureBox;
+} // namespace forms
 
-class Form7 : public platform::Form {
+namespace about_box {
+
+class Form7 : public forms::Form {
     Q_OBJECT
 public:
     Form7();
     ~Form7() override;
 
-    PictureBox* Picture1 = nullptr;
-    Label* Label1 = nullptr;
-    Label* Label4 = nullptr;
-    Label* Label3 = nullptr;
-    Label* Label2 = nullptr;
-    Label* LabelMailTo = nullptr;
-    Label* LabelMemory = nullptr;
-    platform::SeparatorLine* Line1 = nullptr;
-    platform::SeparatorLine* Line2 = nullptr;
-    CommandButton* Command1 = nullptr;
+    forms::PictureBox* Picture1 = nullptr;
+    forms::Label* Label1 = nullptr;
+    forms::Label* Label4 = nullptr;
+    forms::Label* Label3 = nullptr;
+    forms::Label* Label2 = nullptr;
+    forms::Label* LabelMailTo = nullptr;
+    forms::Label* LabelMemory = nullptr;
+    forms::SeparatorLine* Line1 = nullptr;
+    forms::SeparatorLine* Line2 = nullptr;
+    forms::CommandButton* Command1 = nullptr;
 
     void Command1_Click();
 

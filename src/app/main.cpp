@@ -1,6 +1,6 @@
+#include "forms/form.h"
 #include "main_window/form1.h"
 #include "platform/code_page.h"
-#include "platform/form.h"
 #include "platform/qt_translations.h"
 #include "platform/termination_request.h"
 
@@ -25,12 +25,11 @@ int main(int argc, char** argv) {
     }
 
     main_window::Form1 mainWindow(QApplication::arguments().mid(1).join(u' '));
-    platform::Forms::Load(mainWindow);
+    forms::Forms::Load(mainWindow);
     if (!mainWindow.IsLoaded())
         return 0;
     mainWindow.show();
-    platform::onTerminationRequest(&mainWindow, [&mainWindow] {
-        platform::Forms::Unload(mainWindow, platform::UnloadByCloseBox);
-    });
+    platform::onTerminationRequest(
+        &mainWindow, [&mainWindow] { forms::Forms::Unload(mainWindow, forms::UnloadByCloseBox); });
     return QApplication::exec();
 }

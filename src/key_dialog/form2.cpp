@@ -1,14 +1,14 @@
 #include "key_dialog/form2.h"
 
+#include "forms/command_button.h"
+#include "forms/text_field.h"
+#include "forms/twips.h"
 #include "key_dialog/current_key.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
-#include "platform/twips.h"
 #include "settings/settings_store.h"
 
-#include <QLineEdit>
-#include <QPushButton>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -22,13 +22,6 @@ const QString& keyValueName() {
     return name;
 }
 
-void place(QWidget& control, float left, float top, float width, float height) {
-    const float perPixel = platform::twipsPerPixel(control);
-    control.setGeometry(
-        platform::twipsToPixels(left, perPixel), platform::twipsToPixels(top, perPixel),
-        platform::twipsToPixels(width, perPixel), platform::twipsToPixels(height, perPixel));
-}
-
 int lengthOf(const QString& text) {
     return int(std::min<qsizetype>(text.size(), std::numeric_limits<int>::max()));
 }
@@ -37,23 +30,23 @@ int lengthOf(const QString& text) {
 
 Form2::Form2() : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Ключ"));
-    const float perPixel = platform::twipsPerPixel(*this);
-    setFixedSize(platform::twipsToPixels(2505, perPixel), platform::twipsToPixels(1095, perPixel));
+    const float perPixel = forms::twipsPerPixel(*this);
+    setFixedSize(forms::twipsToPixels(2505, perPixel), forms::twipsToPixels(1095, perPixel));
     createControls();
 }
 
 void Form2::createControls() {
-    Text1 = new QLineEdit(this);
-    place(*Text1, 135, 120, 2235, 315);
+    Text1 = new forms::TextField(this);
+    Text1->Move(135, 120, 2235, 315);
     Text1->setAccessibleName(QStringLiteral("Ключ"));
     Text1->setEchoMode(QLineEdit::Password);
     Text1->setMaxLength(KeyFieldTypingLimit);
     connect(Text1, &QLineEdit::textEdited, this, &Form2::TightenFieldLimit);
 
-    Command1[0] = new QPushButton(QStringLiteral("OK"), this);
-    place(*Command1[0], 285, 600, 915, 315);
-    Command1[1] = new QPushButton(QStringLiteral("Отмена"), this);
-    place(*Command1[1], 1305, 600, 915, 315);
+    Command1[0] = new forms::CommandButton(QStringLiteral("OK"), this);
+    Command1[0]->Move(285, 600, 915, 315);
+    Command1[1] = new forms::CommandButton(QStringLiteral("Отмена"), this);
+    Command1[1]->Move(1305, 600, 915, 315);
     for (std::int16_t index = 0; index < std::int16_t(Command1.size()); ++index)
         connect(Command1[std::size_t(index)], &QPushButton::clicked, this,
                 [this, index] { Command1_Click(index); });

@@ -2,27 +2,26 @@
 // is read from and written to the settings hive between runs.
 #pragma once
 
-#include "platform/form.h"
+#include "forms/command_button.h"
+#include "forms/form.h"
+#include "forms/text_field.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
-
-class QLineEdit;
-class QPushButton;
 
 namespace key_dialog {
 
 // The most characters the user can type into the key field.
 inline constexpr int KeyFieldTypingLimit = 50;
 
-class Form2 : public platform::Form {
+class Form2 : public forms::Form {
     Q_OBJECT
 public:
     Form2();
 
-    QLineEdit* Text1 = nullptr;
-    std::array<QPushButton*, 2> Command1{};
+    forms::TextField* Text1 = nullptr;
+    std::array<forms::CommandButton*, 2> Command1{};
 
     // 0 is OK, 1 is Отмена; any other index does nothing.
     void Command1_Click(std::int16_t Index);

@@ -1,12 +1,12 @@
 #include "main_window/form1.h"
 
 #include "build_settings.h"
-#include "platform/picture_button.h"
-#include "platform/separator_line.h"
-#include "platform/splitter_bar.h"
-#include "platform/status_label.h"
-#include "platform/text_pane.h"
-#include "platform/themed_icon.h"
+#include "forms/picture_button.h"
+#include "forms/separator_line.h"
+#include "forms/splitter_bar.h"
+#include "forms/status_label.h"
+#include "forms/text_pane.h"
+#include "forms/themed_icon.h"
 
 // Resources of a static library must be registered from outside any namespace.
 static void registerMainWindowResources() {
@@ -51,12 +51,12 @@ Form1::Form1(QString commandLine) : commandLine_(std::move(commandLine)) {
     registerMainWindowResources();
     setWindowTitle(QString::fromUtf8(build_settings::ApplicationTitle));
     setWindowIcon(
-        platform::themedIcon(QStringLiteral("tainoslov"), QStringLiteral(":/icons/tainoslov.svg")));
+        forms::themedIcon(QStringLiteral("tainoslov"), QStringLiteral(":/icons/tainoslov.svg")));
     // The design size, without a layout pass: the first pass comes with the
     // start-up size and starts from the design places.
-    const float perPixel = platform::twipsPerPixel(*this);
-    resize(platform::twipsToPixels(DesignWidth, perPixel),
-           platform::twipsToPixels(DesignHeight, perPixel));
+    const float perPixel = forms::twipsPerPixel(*this);
+    resize(forms::twipsToPixels(DesignWidth, perPixel),
+           forms::twipsToPixels(DesignHeight, perPixel));
     setMinimumOuterSize(MinWindowWidth, MinWindowHeight);
     createControls();
     connectHandlers();
@@ -67,11 +67,11 @@ Form1::~Form1() = default;
 void Form1::createControls() {
     // Created first so that the panes lie above it: the bar shows, and takes
     // the mouse, only in the gap between them.
-    Image1 = new platform::SplitterBar(this);
+    Image1 = new forms::SplitterBar(this);
     Image1->Move(0, 2700, 7455, 135);
     createToolbar();
     createPanes();
-    LabelStatus = new platform::StatusLabel(this);
+    LabelStatus = new forms::StatusLabel(this);
     LabelStatus->Move(120, 5280, 6795, 255);
     LabelStatus->setText(QStringLiteral("Готов к работе"));
 
@@ -87,26 +87,26 @@ void Form1::createControls() {
 void Form1::createToolbar() {
     for (const ButtonDesign& design : toolbarDesign) {
         auto* button =
-            new platform::PictureButton(platform::themedIcon(QString::fromLatin1(design.themeIcon),
-                                                             QString::fromLatin1(design.ownIcon)),
-                                        this);
+            new forms::PictureButton(forms::themedIcon(QString::fromLatin1(design.themeIcon),
+                                                       QString::fromLatin1(design.ownIcon)),
+                                     this);
         button->Move(design.left, ButtonTop, ButtonSize, ButtonSize);
         button->setToolTip(QString::fromUtf8(design.toolTip));
         Command1[std::size_t(design.index)] = button;
     }
     for (int k = 0; k < SeparatorCount; ++k)
-        Line1[std::size_t(k)] = new platform::SeparatorLine(
-            this, {separatorX[k], 60}, {separatorX[k], 360}, 2, QPalette::Dark);
+        Line1[std::size_t(k)] = new forms::SeparatorLine(this, {separatorX[k], 60},
+                                                         {separatorX[k], 360}, 2, QPalette::Dark);
     for (int k = 0; k < SeparatorCount; ++k)
-        Line2[std::size_t(k)] = new platform::SeparatorLine(
-            this, {separatorX[k], 60}, {separatorX[k], 360}, 1, QPalette::Light);
+        Line2[std::size_t(k)] = new forms::SeparatorLine(this, {separatorX[k], 60},
+                                                         {separatorX[k], 360}, 1, QPalette::Light);
 }
 
 void Form1::createPanes() {
-    Text1 = new platform::TextPane(this);
+    Text1 = new forms::TextPane(this);
     Text1->Move(60, 420, 6855, 2295);
     Text1->setAccessibleName(QStringLiteral("Исходный текст"));
-    Text2 = new platform::TextPane(this);
+    Text2 = new forms::TextPane(this);
     Text2->Move(60, 2820, 6855, 2355);
     Text2->setAccessibleName(QStringLiteral("Шифрованный текст"));
 }
@@ -115,19 +115,19 @@ void Form1::connectHandlers() {
     for (std::size_t index = 0; index < Command1.size(); ++index) {
         const auto i = std::int16_t(index);
         connect(Command1[index], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-        connect(Command1[index], &platform::PictureButton::mouseMoved, this,
+        connect(Command1[index], &forms::PictureButton::mouseMoved, this,
                 [this, i](std::int16_t button, std::int16_t shift, float x, float y) {
                     Command1_MouseMove(i, button, shift, x, y);
                 });
     }
-    connect(Text1, &platform::TextPane::gotFocus, this, &Form1::Text1_GotFocus);
-    connect(Text2, &platform::TextPane::gotFocus, this, &Form1::Text2_GotFocus);
-    connect(Text1, &platform::TextPane::mouseMoved, this, &Form1::Text1_MouseMove);
-    connect(Text2, &platform::TextPane::mouseMoved, this, &Form1::Text2_MouseMove);
-    connect(LabelStatus, &platform::StatusLabel::mouseMoved, this, &Form1::LabelStatus_MouseMove);
-    connect(Image1, &platform::SplitterBar::mouseDown, this, &Form1::Image1_MouseDown);
-    connect(Image1, &platform::SplitterBar::mouseUp, this, &Form1::Image1_MouseUp);
-    connect(Image1, &platform::SplitterBar::mouseMoved, this, &Form1::Image1_MouseMove);
+    connect(Text1, &forms::TextPane::gotFocus, this, &Form1::Text1_GotFocus);
+    connect(Text2, &forms::TextPane::gotFocus, this, &Form1::Text2_GotFocus);
+    connect(Text1, &forms::TextPane::mouseMoved, this, &Form1::Text1_MouseMove);
+    connect(Text2, &forms::TextPane::mouseMoved, this, &Form1::Text2_MouseMove);
+    connect(LabelStatus, &forms::StatusLabel::mouseMoved, this, &Form1::LabelStatus_MouseMove);
+    connect(Image1, &forms::SplitterBar::mouseDown, this, &Form1::Image1_MouseDown);
+    connect(Image1, &forms::SplitterBar::mouseUp, this, &Form1::Image1_MouseUp);
+    connect(Image1, &forms::SplitterBar::mouseMoved, this, &Form1::Image1_MouseMove);
 }
 
 } // namespace main_window

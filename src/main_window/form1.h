@@ -2,20 +2,20 @@
 // bar and the status line, with the window's whole life from load to unload.
 #pragma once
 
+#include "forms/form.h"
 #include "key_dialog/form2.h"
-#include "platform/form.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 
-namespace platform {
+namespace forms {
 class PictureButton;
 class SeparatorLine;
 class SplitterBar;
 class StatusLabel;
 class TextPane;
-} // namespace platform
+} // namespace forms
 
 namespace main_window {
 
@@ -30,7 +30,7 @@ inline constexpr float MinWindowWidth = 7220;
 inline constexpr int ButtonCount = 9;
 inline constexpr int SeparatorCount = 5;
 
-class Form1 : public platform::Form {
+class Form1 : public forms::Form {
     Q_OBJECT
 public:
     // commandLine: the arguments after the program's own path, as one text.
@@ -40,13 +40,13 @@ public:
     // The key dialog lives as long as the program; start-up loads it hidden.
     key_dialog::Form2 form2;
 
-    std::array<platform::PictureButton*, ButtonCount> Command1{};
-    std::array<platform::SeparatorLine*, SeparatorCount> Line1{};
-    std::array<platform::SeparatorLine*, SeparatorCount> Line2{};
-    platform::TextPane* Text1 = nullptr;
-    platform::TextPane* Text2 = nullptr;
-    platform::StatusLabel* LabelStatus = nullptr;
-    platform::SplitterBar* Image1 = nullptr;
+    std::array<forms::PictureButton*, ButtonCount> Command1{};
+    std::array<forms::SeparatorLine*, SeparatorCount> Line1{};
+    std::array<forms::SeparatorLine*, SeparatorCount> Line2{};
+    forms::TextPane* Text1 = nullptr;
+    forms::TextPane* Text2 = nullptr;
+    forms::StatusLabel* LabelStatus = nullptr;
+    forms::SplitterBar* Image1 = nullptr;
 
     void Command1_Click(std::int16_t Index);
 
@@ -72,7 +72,7 @@ private:
     void Text2_GotFocus();
     void EncryptOrDecrypt();
     bool AcceptCodePageLosses(const QString& text);
-    platform::TextPane& CurrentPaneControl() const;
+    forms::TextPane& CurrentPaneControl() const;
     void ApplyFocusRule();
 
     void Command1_MouseMove(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,

@@ -1,9 +1,9 @@
 // Keeping the panes, the bar and the status line in place as the window's size
 // changes, dragging the bar, and the least sizes of the window and the panes.
+#include "forms/splitter_bar.h"
+#include "forms/status_label.h"
+#include "forms/text_pane.h"
 #include "main_window/form1.h"
-#include "platform/splitter_bar.h"
-#include "platform/status_label.h"
-#include "platform/text_pane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ std::int16_t nearestInt16(float value) {
 } // namespace
 
 void Form1::Form_Resize() {
-    if (State() == platform::WindowState::Minimized)
+    if (State() == forms::WindowState::Minimized)
         return;
     Text1->setWidth(ScaleWidth() - 2 * Text1->Left());
     Text2->setWidth(Text1->Width());

@@ -1,8 +1,8 @@
 // The main window's life: start-up with the remembered placement and the file
 // named on the command line, and the close sequence that stores the settings.
+#include "forms/text_pane.h"
 #include "main_window/form1.h"
 #include "platform/executable_name.h"
-#include "platform/text_pane.h"
 #include "settings/settings_store.h"
 #include "text_files/text_files.h"
 
@@ -34,7 +34,7 @@ QString unquoted(const QString& commandLine) {
 } // namespace
 
 void Form1::Form_Load() {
-    platform::Forms::Load(form2);
+    forms::Forms::Load(form2);
     Text1->setTop(PaneTop);
     setHeight(MinWindowHeight);
     setWidth(MinWindowWidth);
@@ -79,7 +79,7 @@ void Form1::LoadPlacement() {
 }
 
 void Form1::RecordPlacement() {
-    if (State() != platform::WindowState::Normal)
+    if (State() != forms::WindowState::Normal)
         return;
     SavedWidth = nearestInt32(Width());
     SavedHeight = nearestInt32(Height());
@@ -98,7 +98,7 @@ void Form1::SavePlacement() {
 }
 
 void Form1::Form_QueryUnload(std::int16_t&, std::int16_t) {
-    platform::Forms::Unload(*this);
+    forms::Forms::Unload(*this);
 }
 
 void Form1::Form_Unload(std::int16_t& Cancel) {
@@ -107,8 +107,8 @@ void Form1::Form_Unload(std::int16_t& Cancel) {
         Cancel = -1;
     }
     SavePlacement();
-    for (auto i = std::int16_t(platform::Forms::Count() - 1); i >= 0; --i)
-        platform::Forms::Unload(platform::Forms::At(i));
+    for (auto i = std::int16_t(forms::Forms::Count() - 1); i >= 0; --i)
+        forms::Forms::Unload(forms::Forms::At(i));
 }
 
 } // namespace main_window

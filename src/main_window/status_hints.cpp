@@ -1,8 +1,8 @@
 // The status line tells what lies under the mouse.
+#include "forms/picture_button.h"
+#include "forms/status_label.h"
+#include "forms/text_pane.h"
 #include "main_window/form1.h"
-#include "platform/picture_button.h"
-#include "platform/status_label.h"
-#include "platform/text_pane.h"
 
 namespace main_window {
 
@@ -39,7 +39,7 @@ QString buttonHint(std::int16_t index, const QString& directionTip) {
     }
 }
 
-QString paneHint(const QString& name, const platform::TextPane& pane) {
+QString paneHint(const QString& name, const forms::TextPane& pane) {
     return name + QStringLiteral(" (") + QString::number(pane.TextLength()) +
            QStringLiteral(" символов)");
 }

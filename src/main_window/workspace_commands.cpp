@@ -1,12 +1,12 @@
 // The panes' focus handlers and the toolbar commands.
 #include "about_box/form7.h"
 #include "cipher/apply_cipher.h"
+#include "forms/message_boxes.h"
+#include "forms/picture_button.h"
+#include "forms/text_pane.h"
 #include "key_dialog/current_key.h"
 #include "main_window/form1.h"
 #include "platform/code_page.h"
-#include "platform/message_boxes.h"
-#include "platform/picture_button.h"
-#include "platform/text_pane.h"
 #include "text_files/text_files.h"
 
 namespace main_window {
@@ -18,7 +18,7 @@ const QString DecryptTip = QStringLiteral("Дешифровать");
 
 // Giving a pane the focus also brings its window back to the front, as when a
 // dialog of the program has just closed.
-void focusIfVisible(platform::TextPane& pane) {
+void focusIfVisible(forms::TextPane& pane) {
     if (!pane.isVisible())
         return;
     if (!pane.window()->isActiveWindow())
@@ -38,7 +38,7 @@ void Form1::Text2_GotFocus() {
     CurrentPane = 2;
 }
 
-platform::TextPane& Form1::CurrentPaneControl() const {
+forms::TextPane& Form1::CurrentPaneControl() const {
     return CurrentPane == 1 ? *Text1 : *Text2;
 }
 
@@ -52,7 +52,7 @@ void Form1::Command1_Click(std::int16_t Index) {
         EncryptOrDecrypt();
         break;
     case 1:
-        platform::Forms::Unload(*this);
+        forms::Forms::Unload(*this);
         break;
     case 2:
         Text1->setText(QString());
@@ -75,13 +75,13 @@ void Form1::Command1_Click(std::int16_t Index) {
         break;
     case 4: {
         about_box::Form7 about;
-        platform::Forms::Load(about);
+        forms::Forms::Load(about);
         about.ShowModal();
         ApplyFocusRule();
         break;
     }
     case 5: {
-        platform::TextPane& pane = CurrentPaneControl();
+        forms::TextPane& pane = CurrentPaneControl();
         pane.setText(QString());
         pane.setTag(QString());
         focusIfVisible(pane);
@@ -98,8 +98,8 @@ void Form1::Command1_Click(std::int16_t Index) {
 
 void Form1::EncryptOrDecrypt() {
     const QString direction = Command1[0]->toolTip();
-    platform::TextPane* source = nullptr;
-    platform::TextPane* target = nullptr;
+    forms::TextPane* source = nullptr;
+    forms::TextPane* target = nullptr;
     if (direction == EncryptTip) {
         source = Text1;
         target = Text2;
@@ -113,13 +113,13 @@ void Form1::EncryptOrDecrypt() {
         focusIfVisible(*source);
         return;
     }
-    setMousePointer(platform::PointerArrowHourglass);
+    setMousePointer(forms::PointerArrowHourglass);
     Running = true;
     target->setText(QString());
     const QString result = cipher::ApplyCipher(source->Text(), key_dialog::CurrentKey, Running);
     target->setText(result);
     Running = false;
-    setMousePointer(platform::PointerDefault);
+    setMousePointer(forms::PointerDefault);
     focusIfVisible(*target);
 }
 
@@ -137,7 +137,7 @@ bool Form1::AcceptCodePageLosses(const QString& text) {
             .arg(codePage.name())
             .arg(losses.count)
             .arg(losses.first);
-    return platform::MessageBoxes::askYesNo(this, question);
+    return forms::MessageBoxes::askYesNo(this, question);
 }
 
 } // namespace main_window

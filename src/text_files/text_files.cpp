@@ -1,10 +1,10 @@
 #include "text_files/text_files.h"
 
+#include "forms/file_dialogs.h"
+#include "forms/form.h"
+#include "forms/message_boxes.h"
+#include "forms/text_pane.h"
 #include "platform/code_page.h"
-#include "platform/file_dialogs.h"
-#include "platform/form.h"
-#include "platform/message_boxes.h"
-#include "platform/text_pane.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ namespace {
 
 const QString TextEnding = QStringLiteral(".txt");
 
-QString proposedName(const platform::TextPane& pane, std::int16_t paneNumber) {
+QString proposedName(const forms::TextPane& pane, std::int16_t paneNumber) {
     if (!pane.Tag().isEmpty())
         return pane.Tag();
     return paneNumber == 1 ? QStringLiteral("Исходный текст.txt")
@@ -37,35 +37,35 @@ QString withTextEnding(const QString& path) {
 // also when the routine gives up.
 class BusyPointer {
 public:
-    explicit BusyPointer(platform::Form& window) : window_(window) {
-        window_.setMousePointer(platform::PointerHourglass);
+    explicit BusyPointer(forms::Form& window) : window_(window) {
+        window_.setMousePointer(forms::PointerHourglass);
     }
     ~BusyPointer() { restore(); }
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
 
-    void restore() { window_.setMousePointer(platform::PointerDefault); }
+    void restore() { window_.setMousePointer(forms::PointerDefault); }
 
 private:
-    platform::Form& window_;
+    forms::Form& window_;
 };
 
 // Units the code page lacks would be written as '?' and lost for good.
-bool agreesToLoseUnits(platform::Form& window, const QString& text) {
+bool agreesToLoseUnits(forms::Form& window, const QString& text) {
     const int lost = platform::CodePage::active().lossesIn(text).count;
     if (lost == 0)
         return true;
-    return platform::MessageBoxes::askYesNo(
+    return forms::MessageBoxes::askYesNo(
         &window, QStringLiteral("В тексте есть знаки, которых нет в кодовой странице %1: %2.\n"
                                 "В файле они станут знаком «?».\n\nСохранить всё равно?")
                      .arg(platform::CodePage::active().name(), QString::number(lost)));
 }
 
 // The dialog asked about the name it returned; ".txt" may have made it another file.
-bool agreesToReplace(platform::Form& window, const QString& chosen, const QString& completed) {
+bool agreesToReplace(forms::Form& window, const QString& chosen, const QString& completed) {
     if (completed == chosen || !QFileInfo::exists(completed))
         return true;
-    return platform::MessageBoxes::askYesNo(
+    return forms::MessageBoxes::askYesNo(
         &window, QStringLiteral("Файл «%1» уже есть.\nЗаменить его?").arg(completed));
 }
 
@@ -89,11 +89,11 @@ std::optional<QString> failureWritingWhole(const QString& path, const QByteArray
 
 } // namespace
 
-void SaveTextAs(platform::Form& window, platform::TextPane& pane, std::int16_t paneNumber) {
+void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber) {
     const QString text = pane.Text();
     if (!agreesToLoseUnits(window, text))
         return;
-    const std::optional<QString> answer = platform::FileDialogs::askSaveFileName(
+    const std::optional<QString> answer = forms::FileDialogs::askSaveFileName(
         &window, proposedName(pane, paneNumber), {QStringLiteral("Текстовый файл (*.txt)")});
     if (!answer)
         return;
@@ -104,12 +104,12 @@ void SaveTextAs(platform::Form& window, platform::TextPane& pane, std::int16_t p
     WriteTextFile(window, pane, completed);
 }
 
-bool WriteTextFile(platform::Form& window, platform::TextPane& pane, const QString& path) {
+bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path) {
     BusyPointer busy(window);
     if (const std::optional<QString> reason =
             failureWritingWhole(path, platform::CodePage::active().encode(pane.Text()))) {
         busy.restore();
-        platform::MessageBoxes::warn(
+        forms::MessageBoxes::warn(
             &window,
             QStringLiteral("Не удалось сохранить текст в файл «%1».\n%2").arg(path, *reason));
         return false;
@@ -118,21 +118,21 @@ bool WriteTextFile(platform::Form& window, platform::TextPane& pane, const QStri
     return true;
 }
 
-void OpenTextFile(platform::Form& window, platform::TextPane& pane) {
-    const std::optional<QString> answer = platform::FileDialogs::askOpenFileName(
+void OpenTextFile(forms::Form& window, forms::TextPane& pane) {
+    const std::optional<QString> answer = forms::FileDialogs::askOpenFileName(
         &window, {QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("Все файлы (*.*)")});
     if (!answer)
         return;
     ReadTextFile(window, pane, beforeFirstNul(*answer));
 }
 
-bool ReadTextFile(platform::Form& window, platform::TextPane& pane, const QString& path,
+bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& path,
                   Failures failures) {
     BusyPointer busy(window);
     const auto fail = [&](const QString& message) {
         busy.restore();
         if (failures == Failures::Reported)
-            platform::MessageBoxes::warn(&window, message);
+            forms::MessageBoxes::warn(&window, message);
         return false;
     };
 
@@ -141,14 +141,14 @@ bool ReadTextFile(platform::Form& window, platform::TextPane& pane, const QStrin
         return fail(
             QStringLiteral("Не удалось открыть файл «%1».\n%2").arg(path, file.errorString()));
     // One byte more than a pane holds tells a file that is too long without reading all of it.
-    const QByteArray bytes = file.read(platform::TextPane::MaxLength + 1);
+    const QByteArray bytes = file.read(forms::TextPane::MaxLength + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(
             QStringLiteral("Не удалось прочитать файл «%1».\n%2").arg(path, file.errorString()));
-    if (bytes.size() > platform::TextPane::MaxLength)
+    if (bytes.size() > forms::TextPane::MaxLength)
         return fail(QStringLiteral("Файл «%1» слишком длинный: в поле помещается не больше %2 "
                                    "знаков.")
-                        .arg(path, QString::number(platform::TextPane::MaxLength)));
+                        .arg(path, QString::number(forms::TextPane::MaxLength)));
 
     pane.setText(platform::CodePage::active().decode(bytes));
     pane.setTag(path);

@@ -6,10 +6,10 @@
 #include <QString>
 #include <cstdint>
 
-namespace platform {
+namespace forms {
 class Form;
 class TextPane;
-} // namespace platform
+} // namespace forms
 
 namespace text_files {
 
@@ -20,14 +20,14 @@ enum class Failures { Reported, Silent };
 // paneNumber 1 is the source pane, 2 the encrypted pane; it picks the proposed name.
 // Asks first when the code page lacks some of the text's characters, and before
 // replacing a file that only the added ".txt" ending names.
-void SaveTextAs(platform::Form& window, platform::TextPane& pane, std::int16_t paneNumber);
+void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber);
 // True on success. On failure the user is told why, the Tag stays as it was and
 // a file being replaced stays whole.
-bool WriteTextFile(platform::Form& window, platform::TextPane& pane, const QString& path);
-void OpenTextFile(platform::Form& window, platform::TextPane& pane);
+bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path);
+void OpenTextFile(forms::Form& window, forms::TextPane& pane);
 // True on success. On failure the user is told why (unless Silent), and the pane
 // and its Tag stay as they were; a file longer than a pane holds is refused.
-bool ReadTextFile(platform::Form& window, platform::TextPane& pane, const QString& path,
+bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& path,
                   Failures failures = Failures::Reported);
 
 } // namespace text_files

@@ -1,9 +1,11 @@
 // The About window, driven through real clicks and keys.
-#include "about_box/controls.h"
 #include "about_box/form7.h"
 #include "build_settings.h"
+#include "forms/command_button.h"
+#include "forms/label.h"
+#include "forms/picture_box.h"
+#include "forms/shell.h"
 #include "platform/physical_memory.h"
-#include "platform/shell.h"
 #include "test_main.h"
 
 #include <QTimer>
@@ -42,19 +44,19 @@ bool showModally(Form7& about, const std::function<void()>& whileShown) {
         if (!closed)
             about.hide();
     });
-    platform::Forms::Load(about);
+    forms::Forms::Load(about);
     about.ShowModal();
     return closed;
 }
 
 bool showAndWait(Form7& about) {
-    platform::Forms::Load(about);
+    forms::Forms::Load(about);
     about.show();
     return QTest::qWaitForWindowExposed(&about);
 }
 
-platform::TwipsControl& controlNamed(const Form7& about, const QString& name) {
-    const std::map<QString, platform::TwipsControl*> controls = {
+forms::TwipsControl& controlNamed(const Form7& about, const QString& name) {
+    const std::map<QString, forms::TwipsControl*> controls = {
         {"Picture1", about.Picture1},       {"Label1", about.Label1},
         {"Label4", about.Label4},           {"Label3", about.Label3},
         {"Label2", about.Label2},           {"LabelMailTo", about.LabelMailTo},
@@ -78,23 +80,23 @@ class AboutWindowTest : public QObject {
 
 private slots:
     void initTestCase() {
-        platform::Forms::setOnLastUnloaded({});
-        platform::recordLinksForTests();
+        forms::Forms::setOnLastUnloaded({});
+        forms::recordLinksForTests();
     }
 
     void init() {
-        platform::clearRecordedLinks();
+        forms::clearRecordedLinks();
         platform::overridePhysicalMemoryForTests(GiB);
     }
 
     void cleanup() {
-        while (platform::Forms::Count() > 0)
-            platform::Forms::Unload(platform::Forms::At(platform::Forms::Count() - 1));
+        while (forms::Forms::Count() > 0)
+            forms::Forms::Unload(forms::Forms::At(forms::Forms::Count() - 1));
     }
 
     void loadingFillsTitleFileAndVersion() {
         Form7 about;
-        platform::Forms::Load(about);
+        forms::Forms::Load(about);
         const QString title = QString::fromUtf8(build_settings::ApplicationTitle);
         QCOMPARE(about.windowTitle(), QStringLiteral("О Программе \"") + title + u'"');
         QCOMPARE(about.Label1->text(), title);
@@ -108,13 +110,13 @@ private slots:
     }
 
     void showsTheMainWindowsIcon() {
-        platform::Form mainWindow;
+        forms::Form mainWindow;
         QPixmap red(64, 64);
         red.fill(Qt::red);
         mainWindow.setWindowIcon(QIcon(red));
-        platform::Forms::Load(mainWindow);
+        forms::Forms::Load(mainWindow);
         Form7 about;
-        platform::Forms::Load(about);
+        forms::Forms::Load(about);
         const QImage picture = about.Picture1->pixmap().toImage();
         QCOMPARE(picture.size(), QSize(32, 32));
         QCOMPARE(picture.pixelColor(16, 16), QColor(Qt::red));
@@ -140,7 +142,7 @@ private slots:
         QFETCH(QString, figure);
         platform::overridePhysicalMemoryForTests(bytes);
         Form7 about;
-        platform::Forms::Load(about);
+        forms::Forms::Load(about);
         QCOMPARE(about.LabelMemory->text(), memoryLine(figure));
         QVERIFY(captionFits(*about.LabelMemory));
         QCOMPARE(about.LabelMemory->Left(), 1020.0f);
@@ -180,7 +182,7 @@ private slots:
         QFETCH(float, height);
         Form7 about;
         QVERIFY(showAndWait(about));
-        const platform::TwipsControl& placed = controlNamed(about, control);
+        const forms::TwipsControl& placed = controlNamed(about, control);
         QCOMPARE(placed.Left(), left);
         QCOMPARE(placed.Top(), top);
         QCOMPARE(placed.Width(), width);
@@ -204,7 +206,7 @@ private slots:
         QFETCH(float, top);
         Form7 about;
         QVERIFY(showAndWait(about));
-        auto& label = dynamic_cast<about_box::Label&>(controlNamed(about, control));
+        auto& label = dynamic_cast<forms::Label&>(controlNamed(about, control));
         QCOMPARE(label.Left(), left);
         QCOMPARE(label.Top(), top);
         QVERIFY2(captionFits(label), qPrintable(label.text()));
@@ -213,7 +215,7 @@ private slots:
 
     void aLongTitleWrapsAndGrowsDown() {
         Form7 about;
-        platform::Forms::Load(about);
+        forms::Forms::Load(about);
         about.Label1->setCaption(QStringLiteral(
             "Очень длинное название программы, которое не уместится и в три строки"));
         QCOMPARE(about.Label1->Width(), 2910.f);
@@ -223,7 +225,7 @@ private slots:
 
     void linesShowAsAnEtchedGroove() {
         Form7 about;
-        platform::Forms::Load(about);
+        forms::Forms::Load(about);
         const QImage image = about.grab().toImage();
         const QPalette& colours = about.palette();
         // The lines run from x 68 to 311 on row 128.
@@ -254,8 +256,8 @@ private slots:
 
     void theAddressIsShownAsALink() {
         Form7 about;
-        platform::Forms::Load(about);
-        const about_box::Label& address = *about.LabelMailTo;
+        forms::Forms::Load(about);
+        const forms::Label& address = *about.LabelMailTo;
         QCOMPARE(address.text(), QString::fromUtf8(build_settings::ContactEmail));
         QCOMPARE(address.palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QVERIFY(address.font().underline());
@@ -268,11 +270,11 @@ private slots:
         Form7 about;
         QVERIFY(showAndWait(about));
         QTest::mousePress(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
-        QCOMPARE(platform::recordedLinks(), QList<QUrl>{mailLink()});
-        QCOMPARE(platform::recordedLinks().front().toString(),
+        QCOMPARE(forms::recordedLinks(), QList<QUrl>{mailLink()});
+        QCOMPARE(forms::recordedLinks().front().toString(),
                  QStringLiteral("mailto:") + QString::fromUtf8(build_settings::ContactEmail));
         QTest::mouseRelease(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
-        QCOMPARE(platform::recordedLinks().size(), 1);
+        QCOMPARE(forms::recordedLinks().size(), 1);
         QVERIFY(about.IsLoaded());
         QVERIFY(about.isVisible());
     }
@@ -292,7 +294,7 @@ private slots:
         QVERIFY(showAndWait(about));
         auto& label = dynamic_cast<QWidget&>(controlNamed(about, control));
         QTest::mouseClick(&label, button, {}, QPoint(4, 4));
-        QCOMPARE(platform::recordedLinks(), QList<QUrl>{});
+        QCOMPARE(forms::recordedLinks(), QList<QUrl>{});
         QVERIFY(about.isVisible());
     }
 
@@ -316,7 +318,7 @@ private slots:
         });
         QCOMPARE(focused, about.Command1);
         QVERIFY(closed);
-        QVERIFY(!platform::Forms::IsLoaded(about));
+        QVERIFY(!forms::Forms::IsLoaded(about));
     }
 };
 

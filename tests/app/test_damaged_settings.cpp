@@ -3,13 +3,13 @@
 // standard error what it did; nothing damaged is deleted. Once in this process,
 // once as the real program.
 #include "cipher/apply_cipher.h"
+#include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "main_window_fixture.h"
 #include "message_recorder.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
-#include "platform/message_boxes.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
 #include "test_main.h"
@@ -139,7 +139,7 @@ class TestDamagedSettings : public QObject {
 private slots:
     void initTestCase() {
         qputenv("TAINOSLOV_CODEPAGE", "windows-1251");
-        platform::MessageBoxes::interceptForTests();
+        forms::MessageBoxes::interceptForTests();
     }
 
     void init() {

@@ -1,7 +1,7 @@
 #include "cipher/apply_cipher.h"
 #include "cipher/generator_r.h"
+#include "core_test_main.h"
 #include "platform/code_page.h"
-#include "test_main.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -409,5 +409,5 @@ private slots:
     }
 };
 
-TAINOSLOV_TEST_MAIN(TestApplyCipher)
+TAINOSLOV_CORE_TEST_MAIN(TestApplyCipher)
 #include "test_apply_cipher.moc"

@@ -1,11 +1,11 @@
 // The key dialog driven with real clicks and keys, and the key's way into and
 // out of the settings hive: plain, protected, damaged and foreign values.
+#include "forms/form.h"
 #include "key_dialog/current_key.h"
 #include "key_dialog/form2.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
-#include "platform/form.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
 #include "test_main.h"
@@ -23,10 +23,10 @@
 #include <functional>
 #include <optional>
 
+using forms::Forms;
 using key_dialog::CurrentKey;
 using key_dialog::DefaultKey;
 using key_dialog::Form2;
-using platform::Forms;
 using platform::HiveKey;
 using platform::HiveStatus;
 using platform::RegistryHive;

@@ -2,10 +2,10 @@
 // again at the end of the test.
 #pragma once
 
+#include "forms/form.h"
+#include "forms/picture_button.h"
+#include "forms/text_pane.h"
 #include "main_window/form1.h"
-#include "platform/form.h"
-#include "platform/picture_button.h"
-#include "platform/text_pane.h"
 
 #include <QTest>
 #include <memory>
@@ -23,16 +23,16 @@ class OpenMainWindow {
 public:
     explicit OpenMainWindow(const QString& commandLine = {})
         : window_(std::make_unique<main_window::Form1>(commandLine)) {
-        platform::Forms::setOnLastUnloaded([this] { ++programEnds_; });
-        platform::Forms::Load(*window_);
+        forms::Forms::setOnLastUnloaded([this] { ++programEnds_; });
+        forms::Forms::Load(*window_);
         window_->show();
         window_->activateWindow();
         active_ = QTest::qWaitForWindowActive(window_.get());
     }
     ~OpenMainWindow() {
-        while (platform::Forms::Count() > 0)
-            platform::Forms::Unload(platform::Forms::At(platform::Forms::Count() - 1));
-        platform::Forms::setOnLastUnloaded({});
+        while (forms::Forms::Count() > 0)
+            forms::Forms::Unload(forms::Forms::At(forms::Forms::Count() - 1));
+        forms::Forms::setOnLastUnloaded({});
     }
 
     bool isActive() const { return active_; }
@@ -43,7 +43,7 @@ public:
     void click(int index) const {
         QTest::mouseClick(window_->Command1[std::size_t(index)], Qt::LeftButton);
     }
-    void clickInto(platform::TextPane* pane) const {
+    void clickInto(forms::TextPane* pane) const {
         QTest::mouseClick(pane->viewport(), Qt::LeftButton);
     }
 

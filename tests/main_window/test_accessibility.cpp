@@ -23,7 +23,7 @@ private slots:
     void everyButtonIsNamedByItsToolTip() {
         OpenMainWindow w;
         QStringList names;
-        for (platform::PictureButton* button : w->Command1) {
+        for (forms::PictureButton* button : w->Command1) {
             QVERIFY(!button->toolTip().isEmpty());
             QCOMPARE(accessibleName(button), button->toolTip());
             names << accessibleName(button);

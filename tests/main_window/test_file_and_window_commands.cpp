@@ -1,9 +1,9 @@
 // The toolbar commands that open other windows: save, open and About.
 #include "about_box/form7.h"
+#include "forms/file_dialogs.h"
+#include "forms/message_boxes.h"
 #include "main_window_fixture.h"
 #include "platform/code_page.h"
-#include "platform/file_dialogs.h"
-#include "platform/message_boxes.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -34,9 +34,9 @@ class FileAndWindowCommandsTest : public QObject {
 
 private slots:
     void init() {
-        platform::MessageBoxes::interceptForTests();
-        platform::MessageBoxes::clearShownTexts();
-        platform::FileDialogs::clearForTests();
+        forms::MessageBoxes::interceptForTests();
+        forms::MessageBoxes::clearShownTexts();
+        forms::FileDialogs::clearForTests();
     }
 
     void saveProposesTheCurrentPanesName_data() {
@@ -50,11 +50,11 @@ private slots:
         QFETCH(int, pane);
         QFETCH(QString, proposed);
         OpenMainWindow w;
-        platform::TextPane* current = pane == 1 ? w->Text1 : w->Text2;
+        forms::TextPane* current = pane == 1 ? w->Text1 : w->Text2;
         w.clickInto(current);
-        platform::FileDialogs::answerNext(std::nullopt);
+        forms::FileDialogs::answerNext(std::nullopt);
         w.click(6);
-        const auto requests = platform::FileDialogs::requestsForTests();
+        const auto requests = forms::FileDialogs::requestsForTests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].proposedName, proposed);
         QVERIFY(current->hasFocus());
@@ -67,7 +67,7 @@ private slots:
         const QString source = platform::CodePage::active().decode(everyCodeFrom1To255());
         w->Text1->setText(source);
         w.click(0);
-        platform::FileDialogs::answerNext(path);
+        forms::FileDialogs::answerNext(path);
         w.click(6);
         QCOMPARE(w->Text2->Tag(), path + QStringLiteral(".txt"));
         QCOMPARE(contentsOf(path + QStringLiteral(".txt")),
@@ -75,12 +75,12 @@ private slots:
 
         w.click(2);
         w.clickInto(w->Text2);
-        platform::FileDialogs::answerNext(path + QStringLiteral(".txt"));
+        forms::FileDialogs::answerNext(path + QStringLiteral(".txt"));
         w.click(7);
         QVERIFY(w->Text2->hasFocus());
         w.click(0);
         QCOMPARE(w->Text1->Text(), source);
-        QVERIFY(platform::MessageBoxes::shownTexts().isEmpty());
+        QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
     }
 
     void aboutShowsItsWindowAndGivesTheFocusBack() {
@@ -97,7 +97,7 @@ private slots:
         w.click(4);
         QCOMPARE(caption, QStringLiteral("О Программе \"Тайнослов\""));
         QTRY_VERIFY(w->Text2->hasFocus());
-        QCOMPARE(platform::Forms::Count(), 2);
+        QCOMPARE(forms::Forms::Count(), 2);
     }
 
     void aboutDuringARunHoldsTheRunUntilItCloses() {

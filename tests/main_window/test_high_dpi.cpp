@@ -1,8 +1,8 @@
 // At twice the usual dpi the window keeps its proportions: twips follow the
 // screen's dots per inch. CTest runs this with QT_FONT_DPI=192.
+#include "forms/splitter_bar.h"
+#include "forms/status_label.h"
 #include "main_window_fixture.h"
-#include "platform/splitter_bar.h"
-#include "platform/status_label.h"
 #include "test_main.h"
 
 using test_support::OpenMainWindow;
@@ -14,7 +14,7 @@ private slots:
     void twipsFollowTheScreensDpi() {
         OpenMainWindow w;
         QCOMPARE(w->logicalDpiY(), 192);
-        QCOMPARE(platform::twipsPerPixel(*w), 7.5f);
+        QCOMPARE(forms::twipsPerPixel(*w), 7.5f);
     }
 
     void theWindowAndItsControlsKeepTheirProportions() {

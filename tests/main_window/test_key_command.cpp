@@ -53,7 +53,7 @@ private slots:
         OpenMainWindow w;
         QVERIFY(w->form2.IsLoaded());
         QVERIFY(!w->form2.isVisible());
-        QCOMPARE(&platform::Forms::At(1), &w->form2);
+        QCOMPARE(&forms::Forms::At(1), &w->form2);
         QCOMPARE(key_dialog::CurrentKey, key_dialog::DefaultKey());
     }
 

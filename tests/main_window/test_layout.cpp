@@ -1,8 +1,8 @@
 // The panes, the bar and the status line following the window's size, the
 // least sizes, and dragging the bar.
+#include "forms/splitter_bar.h"
+#include "forms/status_label.h"
 #include "main_window_fixture.h"
-#include "platform/splitter_bar.h"
-#include "platform/status_label.h"
 #include "test_main.h"
 
 #include <QMouseEvent>

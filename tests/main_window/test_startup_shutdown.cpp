@@ -55,8 +55,8 @@ private slots:
         OpenMainWindow w;
         QCOMPARE(w->Width(), 7220.0f);
         QCOMPARE(w->Height(), 5000.0f);
-        QCOMPARE(w->Left(), (platform::Form::ScreenWidth() - 7220) / 2);
-        QCOMPARE(w->Top(), (platform::Form::ScreenHeight() - 5000) / 2);
+        QCOMPARE(w->Left(), (forms::Form::ScreenWidth() - 7220) / 2);
+        QCOMPARE(w->Top(), (forms::Form::ScreenHeight() - 5000) / 2);
         QCOMPARE(w->currentPane(), 1);
         QCOMPARE(w->positionRegPath(), positionPath());
         QCOMPARE(settings::CreateKey(settings::HKEY_CURRENT_USER, positionPath()),
@@ -65,8 +65,8 @@ private slots:
     }
 
     void theStoredPlacementIsApplied_data() {
-        const float screenWidth = platform::Form::ScreenWidth();
-        const float screenHeight = platform::Form::ScreenHeight();
+        const float screenWidth = forms::Form::ScreenWidth();
+        const float screenHeight = forms::Form::ScreenHeight();
         QTest::addColumn<std::optional<int>>("width");
         QTest::addColumn<std::optional<int>>("height");
         QTest::addColumn<std::optional<int>>("left");
@@ -98,10 +98,10 @@ private slots:
         QFETCH(QRectF, expected);
         storePlacement(width, height, left, top);
         main_window::Form1 w;
-        platform::Forms::setOnLastUnloaded({});
-        platform::Forms::Load(w);
+        forms::Forms::setOnLastUnloaded({});
+        forms::Forms::Load(w);
         QCOMPARE(QRectF(w.Left(), w.Top(), w.Width(), w.Height()), expected);
-        platform::Forms::Unload(w);
+        forms::Forms::Unload(w);
     }
 
     void closingStoresThePlacementAndEndsTheProgram() {
@@ -111,7 +111,7 @@ private slots:
             w->setHeight(6300);
             w->setLeft(150);
             w->setTop(225);
-            platform::Forms::Unload(*w, platform::UnloadByCloseBox);
+            forms::Forms::Unload(*w, forms::UnloadByCloseBox);
             QVERIFY(!w->IsLoaded());
             QCOMPARE(w.programEnds(), 1);
         }
@@ -133,7 +133,7 @@ private slots:
         w->setHeight(5500);
         w->showMaximized();
         QTRY_VERIFY(w->isMaximized());
-        platform::Forms::Unload(*w);
+        forms::Forms::Unload(*w);
         QCOMPARE(storedValue("MeWidth"), 7500);
         QCOMPARE(storedValue("MeHeight"), 5500);
         QCOMPARE(storedValue("MeLeft"), 300);
@@ -183,7 +183,7 @@ private slots:
                              .replace(QStringLiteral("<folder>"), directory));
         QVERIFY(w->IsLoaded());
         QCOMPARE(w->currentPane(), 1);
-        QCOMPARE(w->MousePointer(), platform::PointerDefault);
+        QCOMPARE(w->MousePointer(), forms::PointerDefault);
         QCOMPARE(w->Text1->Text(), opens ? QStringLiteral("Привет\r\nworld") : QString());
         QCOMPARE(w->Text1->Tag(), opens ? path : QString());
         QCOMPARE(w->Text2->Text(), QString());

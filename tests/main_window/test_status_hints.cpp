@@ -1,7 +1,7 @@
 // The status line names whatever lies under the mouse.
+#include "forms/splitter_bar.h"
+#include "forms/status_label.h"
 #include "main_window_fixture.h"
-#include "platform/splitter_bar.h"
-#include "platform/status_label.h"
 #include "test_main.h"
 
 #include <QMouseEvent>
@@ -84,7 +84,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, hint);
         OpenMainWindow w;
-        platform::TextPane* target = pane == 1 ? w->Text1 : w->Text2;
+        forms::TextPane* target = pane == 1 ? w->Text1 : w->Text2;
         target->setText(text);
         moveOver(target->viewport());
         QCOMPARE(w->LabelStatus->text(), hint);

@@ -3,9 +3,9 @@
 // all through real clicks and keys. After every round each pane holds the whole
 // result of a run or nothing, and the window is idle and loaded again.
 #include "cipher/apply_cipher.h"
+#include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "main_window_fixture.h"
-#include "platform/message_boxes.h"
 #include "test_main.h"
 
 #include <QRandomGenerator>
@@ -113,8 +113,8 @@ public:
     // Plays one round; returns what went wrong, or "" when nothing did.
     QString play(int round) {
         const bool decrypting = random_.bounded(2) == 1;
-        platform::TextPane* source = decrypting ? window_->Text2 : window_->Text1;
-        platform::TextPane* target = decrypting ? window_->Text1 : window_->Text2;
+        forms::TextPane* source = decrypting ? window_->Text2 : window_->Text1;
+        forms::TextPane* target = decrypting ? window_->Text1 : window_->Text2;
         window_.clickInto(source);
         if (source->Text().isEmpty() || random_.bounded(3) == 0)
             source->setText(pick(SourceTexts));
@@ -155,7 +155,7 @@ private:
         return values[random_.bounded(quint32(values.size()))];
     }
 
-    void interrupt(Interruption interruption, platform::TextPane& target) {
+    void interrupt(Interruption interruption, forms::TextPane& target) {
         switch (interruption) {
         case Interruption::None:
             break;
@@ -190,15 +190,15 @@ private:
 
     // Besides the panes' texts: after any round the window is loaded and idle,
     // and the run's target pane is current with the button turned the other way.
-    QString outcomeProblem(const Panes& expected, const platform::TextPane& source,
-                           const platform::TextPane& target) const {
+    QString outcomeProblem(const Panes& expected, const forms::TextPane& source,
+                           const forms::TextPane& target) const {
         if (source.Text() != expected.source)
             return QStringLiteral("the source pane holds «%1»").arg(source.Text());
         if (target.Text() != expected.target)
             return QStringLiteral("the target pane holds «%1»").arg(target.Text());
         if (window_->running())
             return QStringLiteral("still running");
-        if (window_->MousePointer() != platform::PointerDefault)
+        if (window_->MousePointer() != forms::PointerDefault)
             return QStringLiteral("the busy pointer stayed");
         if (!window_->IsLoaded() || window_.programEnds() != 0)
             return QStringLiteral("the window was unloaded");
@@ -226,7 +226,7 @@ class StressTest : public QObject {
 private slots:
     void init() {
         key_dialog::CurrentKey = key_dialog::DefaultKey();
-        platform::MessageBoxes::interceptForTests();
+        forms::MessageBoxes::interceptForTests();
     }
 
     void aThousandMixedRunsLeaveWholeResultsOrNothing() {

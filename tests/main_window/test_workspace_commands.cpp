@@ -1,8 +1,8 @@
 // The toolbar commands and the panes' focus, driven through real clicks and keys.
 #include "cipher/apply_cipher.h"
+#include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "main_window_fixture.h"
-#include "platform/message_boxes.h"
 #include "test_main.h"
 
 #include <QTimer>
@@ -26,8 +26,8 @@ class WorkspaceCommandsTest : public QObject {
 private slots:
     void init() {
         key_dialog::CurrentKey = key_dialog::DefaultKey();
-        platform::MessageBoxes::interceptForTests();
-        platform::MessageBoxes::clearShownTexts();
+        forms::MessageBoxes::interceptForTests();
+        forms::MessageBoxes::clearShownTexts();
     }
 
     void startsEncryptingFromTheSourcePane() {
@@ -61,7 +61,7 @@ private slots:
         QVERIFY(window->Text2->Text() != source);
         QCOMPARE(window->Text2->hasFocus(), true);
         QCOMPARE(window->Command1[0]->toolTip(), QStringLiteral("Дешифровать"));
-        QCOMPARE(window->MousePointer(), platform::PointerDefault);
+        QCOMPARE(window->MousePointer(), forms::PointerDefault);
         QVERIFY(!window->running());
 
         window.click(0);
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(runningWhenInterrupted);
         QCOMPARE(window->Text2->Text(), QString());
         QVERIFY(!window->running());
-        QCOMPARE(window->MousePointer(), platform::PointerDefault);
+        QCOMPARE(window->MousePointer(), forms::PointerDefault);
         QVERIFY(window->Text2->hasFocus());
         QCOMPARE(window->Command1[0]->toolTip(), QStringLiteral("Дешифровать"));
         QCOMPARE(window->IsLoaded(), windowStaysLoaded);
@@ -152,12 +152,12 @@ private slots:
     void clearAllEmptiesBothPanesAndTags() {
         OpenMainWindow window;
         window.clickInto(window->Text2);
-        for (platform::TextPane* pane : {window->Text1, window->Text2}) {
+        for (forms::TextPane* pane : {window->Text1, window->Text2}) {
             pane->setText(QStringLiteral("text"));
             pane->setTag(QStringLiteral("/tmp/file.txt"));
         }
         window.click(2);
-        for (platform::TextPane* pane : {window->Text1, window->Text2}) {
+        for (forms::TextPane* pane : {window->Text1, window->Text2}) {
             QCOMPARE(pane->Text(), QString());
             QCOMPARE(pane->Tag(), QString());
         }
@@ -166,7 +166,7 @@ private slots:
 
     void clearCurrentEmptiesOnlyTheCurrentPane() {
         OpenMainWindow window;
-        for (platform::TextPane* pane : {window->Text1, window->Text2}) {
+        for (forms::TextPane* pane : {window->Text1, window->Text2}) {
             pane->setText(QStringLiteral("text"));
             pane->setTag(QStringLiteral("/tmp/file.txt"));
         }
@@ -206,9 +206,9 @@ private slots:
         OpenMainWindow window;
         window->Text1->setText(QStringLiteral("café ü \U0001F600"));
         window->Text2->setText(QStringLiteral("before"));
-        platform::MessageBoxes::answerNextQuestion(goOn);
+        forms::MessageBoxes::answerNextQuestion(goOn);
         window.click(0);
-        const QStringList asked = platform::MessageBoxes::shownTexts();
+        const QStringList asked = forms::MessageBoxes::shownTexts();
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked[0].contains(QStringLiteral(": 3 ")), qPrintable(asked[0]));
         QVERIFY(asked[0].contains(QStringLiteral("«é»")));
@@ -224,7 +224,7 @@ private slots:
         OpenMainWindow window;
         window->Text1->setText(QStringLiteral("Съешь же ещё этих мягких булок €"));
         window.click(0);
-        QVERIFY(platform::MessageBoxes::shownTexts().isEmpty());
+        QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
         QVERIFY(!window->Text2->Text().isEmpty());
     }
 };

@@ -1,5 +1,5 @@
+#include "core_test_main.h"
 #include "platform/code_page.h"
-#include "test_main.h"
 
 #include <QObject>
 #include <QTest>
@@ -173,5 +173,5 @@ private slots:
     }
 };
 
-TAINOSLOV_TEST_MAIN(TestCodePage)
+TAINOSLOV_CORE_TEST_MAIN(TestCodePage)
 #include "test_code_page.moc"

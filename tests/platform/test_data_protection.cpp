@@ -1,6 +1,6 @@
+#include "core_test_main.h"
 #include "message_recorder.h"
 #include "platform/data_protection.h"
-#include "test_main.h"
 #include "umask_override.h"
 
 #include <QDir>
@@ -215,5 +215,5 @@ void TestDataProtection::directoryInPlaceOfKeyFileFailsCleanly() {
     QVERIFY(QFileInfo(keyFile()).isDir());
 }
 
-TAINOSLOV_TEST_MAIN(TestDataProtection)
+TAINOSLOV_CORE_TEST_MAIN(TestDataProtection)
 #include "test_data_protection.moc"

@@ -1,6 +1,6 @@
+#include "core_test_main.h"
 #include "platform/code_page.h"
 #include "platform/registry_hive.h"
-#include "test_main.h"
 #include "umask_override.h"
 
 #include <QDir>
@@ -584,5 +584,5 @@ void TestRegistryHive::unopenableHiveFailsCleanly() {
     RegistryHive::closeKey(key);
 }
 
-TAINOSLOV_TEST_MAIN(TestRegistryHive)
+TAINOSLOV_CORE_TEST_MAIN(TestRegistryHive)
 #include "test_registry_hive.moc"

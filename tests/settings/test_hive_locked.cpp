@@ -1,9 +1,9 @@
 // Another program holding the hive's write lock: a write waits for a short hold
 // and succeeds; a hold longer than the wait gives up on that write, the program
 // goes on, and nothing stored before is lost or moved aside.
+#include "core_test_main.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
-#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,5 +117,5 @@ private:
     std::unique_ptr<QTemporaryDir> configHome_;
 };
 
-TAINOSLOV_TEST_MAIN(TestHiveLocked)
+TAINOSLOV_CORE_TEST_MAIN(TestHiveLocked)
 #include "test_hive_locked.moc"

@@ -1,7 +1,7 @@
+#include "core_test_main.h"
 #include "platform/code_page.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
-#include "test_main.h"
 
 #include <QFile>
 #include <QProcess>
@@ -377,5 +377,5 @@ void TestSettingsStore::writeWaitsForAHiveHeldLocked() {
     QCOMPARE(holder->exitCode(), 0);
 }
 
-TAINOSLOV_TEST_MAIN(TestSettingsStore)
+TAINOSLOV_CORE_TEST_MAIN(TestSettingsStore)
 #include "test_settings_store.moc"

@@ -3,9 +3,9 @@
 //   pane_writer_helper <path> <bytes>
 // Its own file size limit lets the first <bytes> of the text reach the disk; the
 // next write raises SIGXFSZ, whose handler prints "stopped" and waits to be killed.
-#include "platform/form.h"
-#include "platform/message_boxes.h"
-#include "platform/text_pane.h"
+#include "forms/form.h"
+#include "forms/message_boxes.h"
+#include "forms/text_pane.h"
 #include "text_files/text_files.h"
 
 #include <QApplication>
@@ -41,8 +41,8 @@ bool stopAfter(rlim_t bytes) {
 // from the whole text.
 QString fullPane() {
     QString text;
-    text.reserve(platform::TextPane::MaxLength);
-    for (int index = 0; index < platform::TextPane::MaxLength; ++index)
+    text.reserve(forms::TextPane::MaxLength);
+    for (int index = 0; index < forms::TextPane::MaxLength; ++index)
         text.append(QChar(u'а' + index / 7 % 32));
     return text;
 }
@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    platform::MessageBoxes::interceptForTests();
-    platform::Form window;
-    platform::TextPane pane(&window);
+    forms::MessageBoxes::interceptForTests();
+    forms::Form window;
+    forms::TextPane pane(&window);
     pane.setText(fullPane());
     if (!stopAfter(rlim_t(std::strtoull(argv[2], nullptr, 10))))
         return 1;

@@ -1,8 +1,8 @@
 // A save killed partway: the file being replaced stays whole, a new file does not
 // appear half written, and the next save of the same path still succeeds.
-#include "platform/form.h"
-#include "platform/message_boxes.h"
-#include "platform/text_pane.h"
+#include "forms/form.h"
+#include "forms/message_boxes.h"
+#include "forms/text_pane.h"
 #include "test_main.h"
 #include "text_files/text_files.h"
 
@@ -68,17 +68,17 @@ class TestSaveInterrupted : public QObject {
 private slots:
     void initTestCase() {
         qputenv("TAINOSLOV_CODEPAGE", "windows-1251");
-        platform::MessageBoxes::interceptForTests();
+        forms::MessageBoxes::interceptForTests();
     }
 
     void killedWriterLeavesNoHalfFile_data() {
         QTest::addColumn<qint64>("bytesWritten");
         QTest::addColumn<bool>("replacing");
         QTest::newRow("replacing, before the first byte") << qint64(0) << true;
-        QTest::newRow("replacing, half way") << qint64(platform::TextPane::MaxLength / 2) << true;
+        QTest::newRow("replacing, half way") << qint64(forms::TextPane::MaxLength / 2) << true;
         QTest::newRow("replacing, one byte short")
-            << qint64(platform::TextPane::MaxLength - 1) << true;
-        QTest::newRow("new file, half way") << qint64(platform::TextPane::MaxLength / 2) << false;
+            << qint64(forms::TextPane::MaxLength - 1) << true;
+        QTest::newRow("new file, half way") << qint64(forms::TextPane::MaxLength / 2) << false;
     }
     void killedWriterLeavesNoHalfFile() {
         QFETCH(qint64, bytesWritten);
@@ -106,12 +106,12 @@ private slots:
         else
             QVERIFY(!QFileInfo::exists(path));
 
-        platform::Form window;
-        platform::TextPane pane(&window);
+        forms::Form window;
+        forms::TextPane pane(&window);
         pane.setText(QStringLiteral("после сбоя"));
         QVERIFY(text_files::WriteTextFile(window, pane, path));
         QCOMPARE(contentsOf(path), QByteArray("\xEF\xEE\xF1\xEB\xE5 \xF1\xE1\xEE\xFF"));
-        QVERIFY(platform::MessageBoxes::shownTexts().isEmpty());
+        QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
     }
 };
 

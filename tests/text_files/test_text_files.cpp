@@ -1,8 +1,8 @@
+#include "forms/file_dialogs.h"
+#include "forms/form.h"
+#include "forms/message_boxes.h"
+#include "forms/text_pane.h"
 #include "platform/code_page.h"
-#include "platform/file_dialogs.h"
-#include "platform/form.h"
-#include "platform/message_boxes.h"
-#include "platform/text_pane.h"
 #include "test_main.h"
 #include "text_files/text_files.h"
 
@@ -23,9 +23,9 @@
 #include <memory>
 #include <sys/resource.h>
 
-using platform::FileDialogs;
-using platform::MessageBoxes;
-using platform::TextPane;
+using forms::FileDialogs;
+using forms::MessageBoxes;
+using forms::TextPane;
 using text_files::Failures;
 
 namespace {
@@ -139,7 +139,7 @@ class TestTextFiles : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<platform::Form> window_;
+    std::unique_ptr<forms::Form> window_;
     TextPane* source_ = nullptr;
     TextPane* encrypted_ = nullptr;
 
@@ -167,7 +167,7 @@ private slots:
         folder_ = std::make_unique<QTemporaryDir>();
         QVERIFY(folder_->isValid());
         QVERIFY(QDir::setCurrent(folder_->path()));
-        window_ = std::make_unique<platform::Form>();
+        window_ = std::make_unique<forms::Form>();
         source_ = new TextPane(window_.get());
         encrypted_ = new TextPane(window_.get());
         source_->setText(QStringLiteral("исходный"));
@@ -277,7 +277,7 @@ private slots:
         QFETCH(bool, save);
         writeBytes(inFolder("present.txt"), "present");
         source_->setTag(inFolder("present.txt"));
-        window_->setMousePointer(platform::PointerArrowHourglass);
+        window_->setMousePointer(forms::PointerArrowHourglass);
         FileDialogs::answerNext(std::nullopt);
 
         if (save)
@@ -287,7 +287,7 @@ private slots:
 
         QCOMPARE(FileDialogs::requestsForTests().size(), 1);
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), inFolder("present.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(platform::PointerArrowHourglass));
+        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerArrowHourglass));
         QCOMPARE(entriesOf(folder_->path()), QStringList{"present.txt"});
         QCOMPARE(contentsOf(inFolder("present.txt")), QByteArray("present"));
         QVERIFY(MessageBoxes::shownTexts().isEmpty());
@@ -307,7 +307,7 @@ private slots:
         verifyPaneUnchanged(*encrypted_, QStringLiteral("from the file"), inFolder("file.txt"));
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"),
                             QStringLiteral("/source/tag.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(platform::PointerDefault));
+        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
     }
 
     void openedPathIsCutAtItsFirstNulAndGetsNoEnding() {
@@ -342,7 +342,7 @@ private slots:
 
         verifyPaneUnchanged(*encrypted_, text, inFolder("out.txt"));
         QCOMPARE(source_->Tag(), inFolder("out.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(platform::PointerDefault));
+        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
     }
 
     void failedReadKeepsThePane_data() {
@@ -365,7 +365,7 @@ private slots:
 
         verifyPaneUnchanged(*encrypted_, QStringLiteral("шифрованный"),
                             QStringLiteral("/before.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(platform::PointerDefault));
+        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
         verifyOneMessageNaming(inFolder(name));
         QVERIFY2(MessageBoxes::shownTexts().first().contains(reason), qPrintable(reason));
     }
@@ -392,7 +392,7 @@ private slots:
         QVERIFY(!text_files::ReadTextFile(*window_, *source_, inFolder(name), Failures::Silent));
 
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), QString());
-        QCOMPARE(window_->MousePointer(), std::int16_t(platform::PointerDefault));
+        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
         QVERIFY(MessageBoxes::shownTexts().isEmpty());
     }
 
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(contentsOf(inFolder("old.txt")), QByteArray("the old text, whole"));
         QVERIFY(entriesOf(inFolder("folder")).isEmpty());
         QCOMPARE(source_->Tag(), QStringLiteral("/before.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(platform::PointerDefault));
+        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
         verifyOneMessageNaming(inFolder(name));
     }
 

@@ -1,0 +1,40 @@
+// The Save and Open file dialogs. Filters are texts such as "Текстовый файл (*.txt)",
+// shown as they are; the pattern "*.*" matches every file, with or without a dot.
+// Tests queue the next answers, and every request is recorded.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace forms {
+
+class FileDialogs {
+public:
+    // nullopt when the user cancels. A proposed name with a folder opens the dialog
+    // in that folder; a bare name opens it where the dialog chooses (the folder
+    // last visited, at first the current one). The dialog asks before the name it
+    // returns replaces an existing file.
+    static std::optional<QString> askSaveFileName(QWidget* owner, const QString& proposedName,
+                                                  const QStringList& filters);
+    // Accepts only an existing file.
+    static std::optional<QString> askOpenFileName(QWidget* owner, const QStringList& filters);
+
+    struct Request {
+        enum class Kind { Save, Open };
+        Kind kind;
+        QString proposedName;
+        QStringList filters;
+    };
+
+    // The next call returns this answer without showing a dialog, and without
+    // asking about replacing a file.
+    static void answerNext(std::optional<QString> answer);
+    static QList<Request> requestsForTests();
+    static void clearForTests();
+};
+
+} // namespace forms

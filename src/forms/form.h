@@ -1,0 +1,130 @@
+// A window of the program: load and unload with their handlers, the outer
+// frame's place and size in twips, the client size, the mouse pointer, default
+// and cancel buttons, and modal showing.
+#pragma once
+
+#include "forms/twips.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+namespace forms {
+
+enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+
+// Pointer shapes by number.
+enum MousePointerShape : std::int16_t {
+    PointerDefault = 0,
+    PointerSizeNS = 7,
+    PointerHourglass = 11,
+    PointerArrowHourglass = 13,
+};
+
+// Why a window is being unloaded.
+enum UnloadMode : std::int16_t { UnloadByCloseBox = 0, UnloadByCode = 1 };
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(Qt::WindowFlags flags = Qt::Window);
+    ~Form() override;
+
+    bool IsLoaded() const;
+
+    // Outer frame in screen coordinates, twips.
+    float Left() const;
+    float Top() const;
+    float Width() const;
+    float Height() const;
+    void setLeft(float twips);
+    void setTop(float twips);
+    void setWidth(float twips);
+    void setHeight(float twips);
+    // Client area, twips.
+    float ScaleWidth() const;
+    float ScaleHeight() const;
+    WindowState State() const;
+    // Tells the window manager the least outer size too, so that dragging an
+    // edge stops there instead of bouncing back.
+    void setMinimumOuterSize(float widthTwips, float heightTwips);
+
+    std::int16_t MousePointer() const { return mousePointer_; }
+    void setMousePointer(std::int16_t shape);
+
+    // Enter clicks the default button, Esc the cancel button.
+    void setDefaultButton(QAbstractButton* button) { defaultButton_ = button; }
+    void setCancelButton(QAbstractButton* button) { cancelButton_ = button; }
+
+    // Loads the window if needed, shows it centred on the main window and
+    // returns once it has been hidden or unloaded.
+    void ShowModal();
+
+    static float ScreenWidth();
+    static float ScreenHeight();
+
+signals:
+    void hidden();
+
+protected:
+    friend class Forms;
+    virtual void Form_Load() {}
+    virtual void Form_QueryUnload(std::int16_t& /*Cancel*/, std::int16_t /*UnloadMode*/) {}
+    virtual void Form_Unload(std::int16_t& /*Cancel*/) {}
+    virtual void Form_Resize() {}
+    virtual void Form_DblClick() {}
+    virtual void Form_MouseMove(std::int16_t /*Button*/, std::int16_t /*Shift*/, float /*X*/,
+                                float /*Y*/) {}
+
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    float perPixel() const { return twipsPerPixel(*this); }
+    QSize frameExtra() const;
+    void resizeOuter(int outerWidthPixels, int outerHeightPixels);
+    void runResizeIfChanged();
+    void applyRequestedOuterSize();
+    void applyMinimumOuterSize();
+    void readClampedSizeAsMinimum();
+    void centreOnMainWindow();
+
+    TwipsValue left_, top_, width_, height_;
+    QSize laidOutSize_;
+    WindowState laidOutState_ = WindowState::Normal;
+    bool resizeRanOnce_ = false;
+    // Outer size asked for before the window manager told the frame's size.
+    QSize requestedOuter_;
+    QSize frameAssumed_;
+    QSize minimumOuter_;
+    QSizeF minimumOuterTwips_;
+    std::int16_t mousePointer_ = PointerDefault;
+    QPointer<QAbstractButton> defaultButton_;
+    QPointer<QAbstractButton> cancelButton_;
+};
+
+// The loaded windows, in load order. The program ends when none is loaded.
+class Forms {
+public:
+    static void Load(Form& form);
+    static void Unload(Form& form, std::int16_t mode = UnloadByCode);
+    static int Count();
+    static Form& At(int index);
+    static bool IsLoaded(const Form& form);
+    // What happens when the last window goes; quits the application unless replaced.
+    static void setOnLastUnloaded(std::function<void()> action);
+
+private:
+    friend class Form;
+    static void forget(Form& form);
+};
+
+} // namespace forms

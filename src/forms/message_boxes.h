@@ -1,0 +1,25 @@
+// Questions and warnings in the program's own words. Tests intercept them:
+// the next questions take queued answers and every text is recorded instead
+// of being shown.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace forms {
+
+class MessageBoxes {
+public:
+    // Да / Нет, with Нет as the safe default.
+    static bool askYesNo(QWidget* owner, const QString& text);
+    static void warn(QWidget* owner, const QString& text);
+
+    static void interceptForTests();
+    static void answerNextQuestion(bool yes);
+    static QStringList shownTexts();
+    static void clearShownTexts();
+};
+
+} // namespace forms

@@ -1,0 +1,19 @@
+#include "forms/status_label.h"
+
+#include "forms/mouse_forwarding.h"
+
+namespace forms {
+
+StatusLabel::StatusLabel(QWidget* parent)
+    : QLabel(parent), TwipsControl(static_cast<QWidget&>(*this)) {
+    setMouseTracking(true);
+    setTextFormat(Qt::PlainText);
+}
+
+void StatusLabel::mouseMoveEvent(QMouseEvent* event) {
+    const MouseArguments args = mouseArguments(*this, *event);
+    emit mouseMoved(args.Button, args.Shift, args.X, args.Y);
+    event->accept();
+}
+
+} // namespace forms
