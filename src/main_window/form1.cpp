@@ -7,6 +7,7 @@
 #include "forms/status_label.h"
 #include "forms/text_pane.h"
 #include "forms/themed_icon.h"
+#include "main_window/window_texts.h"
 
 // Resources of a static library must be registered from outside any namespace.
 static void registerMainWindowResources() {
@@ -16,27 +17,6 @@ static void registerMainWindowResources() {
 namespace main_window {
 
 namespace {
-
-struct ButtonDesign {
-    std::int16_t index;
-    float left;
-    const char* toolTip;
-    const char* themeIcon;
-    const char* ownIcon;
-};
-
-// Left to right, as the toolbar shows them.
-constexpr ButtonDesign toolbarDesign[ButtonCount] = {
-    {2, 60, "Очистить все", "edit-clear-all", ":/icons/clear-all.svg"},
-    {5, 420, "Очистить текущее", "edit-clear", ":/icons/clear-current.svg"},
-    {7, 960, "Открыть", "document-open", ":/icons/open.svg"},
-    {6, 1320, "Сохранить", "document-save", ":/icons/save.svg"},
-    {0, 1860, "Шифровать", "document-encrypt", ":/icons/encrypt.svg"},
-    {8, 2220, "Стоп", "process-stop", ":/icons/stop.svg"},
-    {3, 2760, "Ключ", "dialog-password", ":/icons/key.svg"},
-    {4, 3300, "О программе", "help-about", ":/icons/about.svg"},
-    {1, 3840, "Выход", "application-exit", ":/icons/exit.svg"},
-};
 
 constexpr float separatorX[SeparatorCount] = {840, 1740, 2640, 3180, 3720};
 
@@ -73,26 +53,28 @@ void Form1::createControls() {
     createPanes();
     LabelStatus = new forms::StatusLabel(this);
     LabelStatus->Move(120, 5280, 6795, 255);
-    LabelStatus->setText(QStringLiteral("Готов к работе"));
+    LabelStatus->setText(readyHint.toString());
 
-    setCancelButton(Command1[1]);
+    setCancelButton(commandButton(Command::exit));
     QWidget::setTabOrder(Text1, Text2);
     QWidget* previous = Text2;
-    for (const int index : {0, 2, 1, 3, 4, 5, 6, 7, 8}) {
-        QWidget::setTabOrder(previous, Command1[std::size_t(index)]);
-        previous = Command1[std::size_t(index)];
+    for (const Command command :
+         {Command::encryptOrDecrypt, Command::clearAll, Command::exit, Command::key, Command::about,
+          Command::clearCurrent, Command::save, Command::open, Command::stop}) {
+        QWidget::setTabOrder(previous, commandButton(command));
+        previous = commandButton(command);
     }
 }
 
 void Form1::createToolbar() {
-    for (const ButtonDesign& design : toolbarDesign) {
+    for (const ToolbarButton& design : toolbar) {
         auto* button =
             new forms::PictureButton(forms::themedIcon(QString::fromLatin1(design.themeIcon),
                                                        QString::fromLatin1(design.ownIcon)),
                                      this);
         button->Move(design.left, ButtonTop, ButtonSize, ButtonSize);
-        button->setToolTip(QString::fromUtf8(design.toolTip));
-        Command1[std::size_t(design.index)] = button;
+        button->setToolTip(design.toolTip.toString());
+        Command1[indexOf(design.command)] = button;
     }
     for (int k = 0; k < SeparatorCount; ++k)
         Line1[std::size_t(k)] = new forms::SeparatorLine(this, {separatorX[k], 60},
@@ -104,11 +86,11 @@ void Form1::createToolbar() {
 
 void Form1::createPanes() {
     Text1 = new forms::TextPane(this);
-    Text1->Move(60, 420, 6855, 2295);
-    Text1->setAccessibleName(QStringLiteral("Исходный текст"));
+    Text1->Move(60, PaneTop, 6855, 2295);
+    Text1->setAccessibleName(sourcePaneName.toString());
     Text2 = new forms::TextPane(this);
     Text2->Move(60, 2820, 6855, 2355);
-    Text2->setAccessibleName(QStringLiteral("Шифрованный текст"));
+    Text2->setAccessibleName(encryptedPaneName.toString());
 }
 
 void Form1::connectHandlers() {

@@ -4,6 +4,7 @@
 
 #include "forms/form.h"
 #include "key_dialog/form2.h"
+#include "main_window/toolbar.h"
 
 #include <QString>
 #include <array>
@@ -27,7 +28,6 @@ inline constexpr float MinPaneHeight = 1000;
 inline constexpr float MinWindowHeight = 5000;
 inline constexpr float MinWindowWidth = 7220;
 
-inline constexpr int ButtonCount = 9;
 inline constexpr int SeparatorCount = 5;
 
 class Form1 : public forms::Form {
@@ -49,6 +49,9 @@ public:
     forms::SplitterBar* Image1 = nullptr;
 
     void Command1_Click(std::int16_t Index);
+    forms::PictureButton* commandButton(Command command) const {
+        return Command1[indexOf(command)];
+    }
 
     bool running() const { return Running; }
     std::int16_t currentPane() const { return CurrentPane; }

@@ -4,6 +4,7 @@
 #include "forms/status_label.h"
 #include "forms/text_pane.h"
 #include "main_window/form1.h"
+#include "main_window/window_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,8 @@ void Form1::Form_Resize() {
     LabelStatus->setWidth(Text1->Width());
     Image1->setLeft(Text1->Left());
     Image1->setWidth(Text1->Width());
-    Image1->setTop(ScaleHeight() * Image1->Top() / (Text1->Height() + 720 + 50 + Text2->Height()));
+    Image1->setTop(ScaleHeight() * Image1->Top() /
+                   (Text1->Height() + (PaneTop + StatusStrip) + SplitterGap + Text2->Height()));
     FollowBarTop();
     LabelStatus->setTop(ScaleHeight() - LabelStatus->Height());
     // The size set here raises a nested pass at once; this one is then done.
@@ -88,7 +90,7 @@ void Form1::Image1_MouseUp(std::int16_t, std::int16_t, float, float) {
 }
 
 void Form1::Image1_MouseMove(std::int16_t Button, std::int16_t, float, float Y) {
-    LabelStatus->setText(QStringLiteral("Передвинуть разделитель"));
+    LabelStatus->setText(splitterHint.toString());
     if (Button != 1 || !Dragging)
         return;
     Image1->setTop(Image1->Top() + Y - float(DragStartY));

@@ -6,15 +6,14 @@
 #include "forms/text_pane.h"
 #include "key_dialog/current_key.h"
 #include "main_window/form1.h"
+#include "main_window/toolbar.h"
+#include "main_window/window_texts.h"
 #include "platform/code_page.h"
 #include "text_files/text_files.h"
 
 namespace main_window {
 
 namespace {
-
-const QString EncryptTip = QStringLiteral("Шифровать");
-const QString DecryptTip = QStringLiteral("Дешифровать");
 
 // Giving a pane the focus also brings its window back to the front, as when a
 // dialog of the program has just closed.
@@ -29,12 +28,12 @@ void focusIfVisible(forms::TextPane& pane) {
 } // namespace
 
 void Form1::Text1_GotFocus() {
-    Command1[0]->setToolTip(EncryptTip);
+    commandButton(Command::encryptOrDecrypt)->setToolTip(encryptTip.toString());
     CurrentPane = 1;
 }
 
 void Form1::Text2_GotFocus() {
-    Command1[0]->setToolTip(DecryptTip);
+    commandButton(Command::encryptOrDecrypt)->setToolTip(decryptTip.toString());
     CurrentPane = 2;
 }
 
@@ -47,63 +46,61 @@ void Form1::ApplyFocusRule() {
 }
 
 void Form1::Command1_Click(std::int16_t Index) {
-    switch (Index) {
-    case 0:
+    switch (Command(Index)) {
+    case Command::encryptOrDecrypt:
         EncryptOrDecrypt();
         break;
-    case 1:
+    case Command::exit:
         forms::Forms::Unload(*this);
         break;
-    case 2:
+    case Command::clearAll:
         Text1->setText(QString());
         Text1->setTag(QString());
         Text2->setText(QString());
         Text2->setTag(QString());
         ApplyFocusRule();
         break;
-    case 3:
+    case Command::key:
         form2.ShowModal();
         ApplyFocusRule();
         break;
-    case 6:
+    case Command::save:
         text_files::SaveTextAs(*this, CurrentPaneControl(), CurrentPane);
         ApplyFocusRule();
         break;
-    case 7:
+    case Command::open:
         text_files::OpenTextFile(*this, CurrentPaneControl());
         ApplyFocusRule();
         break;
-    case 4: {
+    case Command::about: {
         about_box::Form7 about;
         forms::Forms::Load(about);
         about.ShowModal();
         ApplyFocusRule();
         break;
     }
-    case 5: {
+    case Command::clearCurrent: {
         forms::TextPane& pane = CurrentPaneControl();
         pane.setText(QString());
         pane.setTag(QString());
         focusIfVisible(pane);
         break;
     }
-    case 8:
+    case Command::stop:
         Running = false;
         ApplyFocusRule();
-        break;
-    default:
         break;
     }
 }
 
 void Form1::EncryptOrDecrypt() {
-    const QString direction = Command1[0]->toolTip();
+    const QString direction = commandButton(Command::encryptOrDecrypt)->toolTip();
     forms::TextPane* source = nullptr;
     forms::TextPane* target = nullptr;
-    if (direction == EncryptTip) {
+    if (direction == encryptTip) {
         source = Text1;
         target = Text2;
-    } else if (direction == DecryptTip) {
+    } else if (direction == decryptTip) {
         source = Text2;
         target = Text1;
     } else {

@@ -25,6 +25,7 @@
 #include <csignal>
 #include <memory>
 
+using main_window::Command;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -173,7 +174,7 @@ private slots:
             QCOMPARE(key_dialog::CurrentKey, keyInForce);
             window.clickInto(window->Text1);
             test_support::typeText(window->Text1, PlainText);
-            window.click(0);
+            window.click(Command::encryptOrDecrypt);
             QCOMPARE(window->Text2->Text(), encrypted(PlainText, keyInForce));
             lines = test_support::MessageRecorder::messages();
         }

@@ -7,6 +7,7 @@ set -euo pipefail
 build_dir=$1
 cipher_tool=$2
 shots=$3
+toolbar_lefts=$4
 work=$(mktemp -d)
 mkdir -p "$shots" "$work/home" "$work/config" "$work/data" "$work/files"
 pids=()
@@ -39,8 +40,10 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-# Toolbar buttons by index, at their left edges in twips; 15 twips make a pixel.
-button_left=(1860 3840 60 2760 3300 420 1320 960 2220)
+# Toolbar buttons by command name, at their left edges in twips; 15 twips make a pixel.
+declare -A button_left
+while read -r name left; do button_left[$name]=$left; done < <("$toolbar_lefts")
+[ "${#button_left[@]}" -eq 9 ] || fail "the toolbar design did not print"
 window=
 program_pid=
 
@@ -108,8 +111,8 @@ start_program "$work/files/source.txt"
 screenshot 1-opened
 
 echo "2. encrypt, then save the ciphertext through the file dialog"
-click_button 0
-click_button 6
+click_button encryptOrDecrypt
+click_button save
 answer_dialog "$work/files/cipher.txt"
 wait_for_file "$work/files/cipher.txt"
 expect_same_bytes "$work/files/cipher.txt" "$work/files/expected-default.txt"
@@ -117,19 +120,19 @@ screenshot 2-encrypted
 
 echo "3. decrypt and save: the file's exact bytes come back"
 click_into_pane 220
-click_button 0
-click_button 6
+click_button encryptOrDecrypt
+click_button save
 answer_dialog "$work/files/plain.txt"
 wait_for_file "$work/files/plain.txt"
 expect_same_bytes "$work/files/plain.txt" "$work/files/source.txt"
 screenshot 3-decrypted
 
 echo "4. a key typed in the key dialog is used, and kept with the window's place"
-click_button 3
+click_button key
 answer_dialog 'Tajna-77'
 click_into_pane 60
-click_button 0
-click_button 6
+click_button encryptOrDecrypt
+click_button save
 answer_dialog "$work/files/cipher-own-key.txt"
 wait_for_file "$work/files/cipher-own-key.txt"
 expect_same_bytes "$work/files/cipher-own-key.txt" "$work/files/expected-own-key.txt"
@@ -146,8 +149,8 @@ start_program "$work/files/source.txt"
 opened_with=$(xdotool getwindowgeometry "$window" | tail -n 2)
 [ "$opened_with" = "$left_with" ] ||
     fail "the window came back at $opened_with instead of $left_with"
-click_button 0
-click_button 6
+click_button encryptOrDecrypt
+click_button save
 answer_dialog "$work/files/cipher-after-restart.txt"
 wait_for_file "$work/files/cipher-after-restart.txt"
 expect_same_bytes "$work/files/cipher-after-restart.txt" "$work/files/expected-own-key.txt"

@@ -40,8 +40,8 @@ public:
     main_window::Form1* operator->() const { return window_.get(); }
     int programEnds() const { return programEnds_; }
 
-    void click(int index) const {
-        QTest::mouseClick(window_->Command1[std::size_t(index)], Qt::LeftButton);
+    void click(main_window::Command command) const {
+        QTest::mouseClick(window_->commandButton(command), Qt::LeftButton);
     }
     void clickInto(forms::TextPane* pane) const {
         QTest::mouseClick(pane->viewport(), Qt::LeftButton);

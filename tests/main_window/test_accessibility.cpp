@@ -5,6 +5,11 @@
 #include <QAccessible>
 #include <QLineEdit>
 
+using main_window::Command;
+using main_window::decryptTip;
+using main_window::encryptedPaneName;
+using main_window::encryptTip;
+using main_window::sourcePaneName;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -35,15 +40,17 @@ private slots:
     void theCipherButtonsNameFollowsItsDirection() {
         OpenMainWindow w;
         w.clickInto(w->Text2);
-        QCOMPARE(accessibleName(w->Command1[0]), QStringLiteral("Дешифровать"));
+        QCOMPARE(accessibleName(w->commandButton(Command::encryptOrDecrypt)),
+                 decryptTip.toString());
         w.clickInto(w->Text1);
-        QCOMPARE(accessibleName(w->Command1[0]), QStringLiteral("Шифровать"));
+        QCOMPARE(accessibleName(w->commandButton(Command::encryptOrDecrypt)),
+                 encryptTip.toString());
     }
 
     void thePanesHaveNamesOfTheirOwn() {
         OpenMainWindow w;
-        QCOMPARE(accessibleName(w->Text1), QStringLiteral("Исходный текст"));
-        QCOMPARE(accessibleName(w->Text2), QStringLiteral("Шифрованный текст"));
+        QCOMPARE(accessibleName(w->Text1), sourcePaneName.toString());
+        QCOMPARE(accessibleName(w->Text2), encryptedPaneName.toString());
         QCOMPARE(accessibleName(w->form2.Text1), QStringLiteral("Ключ"));
     }
 

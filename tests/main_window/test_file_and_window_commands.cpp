@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using main_window::Command;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -53,7 +54,7 @@ private slots:
         forms::TextPane* current = pane == 1 ? w->Text1 : w->Text2;
         w.clickInto(current);
         forms::FileDialogs::answerNext(std::nullopt);
-        w.click(6);
+        w.click(Command::save);
         const auto requests = forms::FileDialogs::requestsForTests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].proposedName, proposed);
@@ -66,19 +67,19 @@ private slots:
         OpenMainWindow w;
         const QString source = platform::CodePage::active().decode(everyCodeFrom1To255());
         w->Text1->setText(source);
-        w.click(0);
+        w.click(Command::encryptOrDecrypt);
         forms::FileDialogs::answerNext(path);
-        w.click(6);
+        w.click(Command::save);
         QCOMPARE(w->Text2->Tag(), path + QStringLiteral(".txt"));
         QCOMPARE(contentsOf(path + QStringLiteral(".txt")),
                  platform::CodePage::active().encode(w->Text2->Text()));
 
-        w.click(2);
+        w.click(Command::clearAll);
         w.clickInto(w->Text2);
         forms::FileDialogs::answerNext(path + QStringLiteral(".txt"));
-        w.click(7);
+        w.click(Command::open);
         QVERIFY(w->Text2->hasFocus());
-        w.click(0);
+        w.click(Command::encryptOrDecrypt);
         QCOMPARE(w->Text1->Text(), source);
         QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
     }
@@ -94,7 +95,7 @@ private slots:
             caption = about->windowTitle();
             QTest::keyClick(about, Qt::Key_Escape);
         });
-        w.click(4);
+        w.click(Command::about);
         QCOMPARE(caption, QStringLiteral("О Программе \"Тайнослов\""));
         QTRY_VERIFY(w->Text2->hasFocus());
         QCOMPARE(forms::Forms::Count(), 2);
@@ -112,9 +113,9 @@ private slots:
                     QTest::keyClick(about, Qt::Key_Return);
                 }
             });
-            w.click(4);
+            w.click(Command::about);
         });
-        w.click(0);
+        w.click(Command::encryptOrDecrypt);
         QVERIFY(runningWhileShown);
         QVERIFY(!w->Text2->Text().isEmpty());
         QCOMPARE(w->Text2->TextLength(), source.size());

@@ -5,6 +5,7 @@
 #include "main_window_fixture.h"
 #include "test_main.h"
 
+using main_window::Command;
 using test_support::OpenMainWindow;
 
 class HighDpiTest : public QObject {
@@ -21,7 +22,7 @@ private slots:
         OpenMainWindow w;
         QCOMPARE(w->frameGeometry().size(), QSize(963, 667));
         QCOMPARE(w->Text1->geometry().topLeft(), QPoint(8, 56));
-        QCOMPARE(w->Command1[0]->geometry(), QRect(248, 8, 42, 42));
+        QCOMPARE(w->commandButton(Command::encryptOrDecrypt)->geometry(), QRect(248, 8, 42, 42));
         QCOMPARE(w->Text1->width(), w->width() - 16);
         QCOMPARE(w->LabelStatus->height(), 34);
         QCOMPARE(w->Text1->Top(), 420.0f);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <optional>
 
+using main_window::Command;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -62,7 +63,7 @@ private slots:
         w.clickInto(w->Text2);
         bool shownModal = false;
         confirmKeyWhenShown(*w, QStringLiteral("Новый ключ"), &shownModal);
-        w.click(3);
+        w.click(Command::key);
         QVERIFY(shownModal);
         QVERIFY(!w->form2.isVisible());
         QTRY_VERIFY(w->Text2->hasFocus());
@@ -70,7 +71,7 @@ private slots:
 
         w.clickInto(w->Text1);
         w->Text1->setText(QStringLiteral("plain text"));
-        w.click(0);
+        w.click(Command::encryptOrDecrypt);
         QCOMPARE(w->Text2->Text(),
                  cipherOf(QStringLiteral("plain text"), QStringLiteral("Новый ключ")));
     }
@@ -84,9 +85,9 @@ private slots:
         bool shownModal = false;
         QTimer::singleShot(0, &*w, [&] {
             confirmKeyWhenShown(*w, sameLengthKey, &shownModal);
-            w.click(3);
+            w.click(Command::key);
         });
-        w.click(0);
+        w.click(Command::encryptOrDecrypt);
         QVERIFY(shownModal);
         QCOMPARE(w->Text2->Text(), cipherOf(source, sameLengthKey));
     }
@@ -96,7 +97,7 @@ private slots:
             OpenMainWindow w;
             bool shownModal = false;
             confirmKeyWhenShown(*w, QStringLiteral("kept-over-a-restart"), &shownModal);
-            w.click(3);
+            w.click(Command::key);
             key_dialog::CurrentKey = key_dialog::DefaultKey();
             w->form2.Text1->setText(QStringLiteral("changed just before closing"));
             w->close();
@@ -113,7 +114,7 @@ private slots:
         w->Text1->setText(QString(200, u'c'));
         w->form2.Text1->setText(QStringLiteral("stored by the cancelled close"));
         QTimer::singleShot(0, &*w, [&] { w->close(); });
-        w.click(0);
+        w.click(Command::encryptOrDecrypt);
         QVERIFY(w->IsLoaded());
         QVERIFY(!w->form2.IsLoaded());
         QCOMPARE(key_dialog::CurrentKey, QStringLiteral("stored by the cancelled close"));

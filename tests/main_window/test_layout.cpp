@@ -7,6 +7,7 @@
 
 #include <QMouseEvent>
 
+using main_window::splitterHint;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -218,7 +219,7 @@ private slots:
         pressBar(*w, 30, Qt::MouseButton(pressed));
         dragBar(*w, 500, Qt::MouseButtons(held));
         QCOMPARE(w->Image1->Top(), start);
-        QCOMPARE(w->LabelStatus->text(), QStringLiteral("Передвинуть разделитель"));
+        QCOMPARE(w->LabelStatus->text(), splitterHint.toString());
         releaseBar(*w, 30, Qt::RightButton);
         QVERIFY(!w->dragging());
     }

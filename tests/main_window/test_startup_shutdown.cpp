@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <optional>
 
+using main_window::Command;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -144,7 +145,7 @@ private slots:
         OpenMainWindow w;
         w->Text1->setText(QString(300, u'r'));
         QTimer::singleShot(0, &*w, [&] { w->close(); });
-        w.click(0);
+        w.click(Command::encryptOrDecrypt);
         QVERIFY(w->IsLoaded());
         QCOMPARE(w->Text2->Text(), QString());
         QCOMPARE(storedValue("MeWidth"), 7220);

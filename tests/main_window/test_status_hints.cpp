@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+using main_window::Command;
+using main_window::readyHint;
+using main_window::splitterHint;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -17,7 +20,7 @@ void moveOver(QWidget* widget, QPoint position = QPoint(3, 3)) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
-// The toolbar strip between Command1(5) and Command1(7), over a separator line.
+// The toolbar strip between the clear-current and open buttons, over a separator line.
 QPoint toolbarGap() {
     return QPoint(840 / 15, 10);
 }
@@ -30,38 +33,43 @@ class StatusHintsTest : public QObject {
 private slots:
     void theStatusLineStartsReady() {
         OpenMainWindow w;
-        QCOMPARE(w->LabelStatus->text(), QStringLiteral("Готов к работе"));
+        QCOMPARE(w->LabelStatus->text(), readyHint.toString());
     }
 
     void eachButtonNamesItsCommand_data() {
-        QTest::addColumn<int>("index");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("0") << 0 << QStringLiteral("Шифровать исходный текст");
-        QTest::newRow("1") << 1 << QStringLiteral("Выйти из программы");
-        QTest::newRow("2") << 2 << QStringLiteral("Очистить все текстовые окна");
-        QTest::newRow("3") << 3 << QStringLiteral("Задать ключ для шифрования");
-        QTest::newRow("4") << 4 << QStringLiteral("Информация о программе");
-        QTest::newRow("5") << 5 << QStringLiteral("Очистить текущее текстовое окно");
-        QTest::newRow("6") << 6 << QStringLiteral("Сохранить в файл текст текущего окна");
-        QTest::newRow("7") << 7 << QStringLiteral("Открыть текстовый файл в текущее окно");
-        QTest::newRow("8") << 8 << QStringLiteral("Остановить шифрование");
+        QTest::newRow("encryptOrDecrypt")
+            << Command::encryptOrDecrypt << QStringLiteral("Шифровать исходный текст");
+        QTest::newRow("exit") << Command::exit << QStringLiteral("Выйти из программы");
+        QTest::newRow("clearAll") << Command::clearAll
+                                  << QStringLiteral("Очистить все текстовые окна");
+        QTest::newRow("key") << Command::key << QStringLiteral("Задать ключ для шифрования");
+        QTest::newRow("about") << Command::about << QStringLiteral("Информация о программе");
+        QTest::newRow("clearCurrent")
+            << Command::clearCurrent << QStringLiteral("Очистить текущее текстовое окно");
+        QTest::newRow("save") << Command::save
+                              << QStringLiteral("Сохранить в файл текст текущего окна");
+        QTest::newRow("open") << Command::open
+                              << QStringLiteral("Открыть текстовый файл в текущее окно");
+        QTest::newRow("stop") << Command::stop << QStringLiteral("Остановить шифрование");
     }
 
     void eachButtonNamesItsCommand() {
-        QFETCH(int, index);
+        QFETCH(Command, command);
         QFETCH(QString, hint);
         OpenMainWindow w;
-        moveOver(w->Command1[std::size_t(index)]);
+        moveOver(w->commandButton(command));
         QCOMPARE(w->LabelStatus->text(), hint);
     }
 
     void theCipherButtonsHintFollowsTheCurrentPane() {
         OpenMainWindow w;
         w.clickInto(w->Text2);
-        moveOver(w->Command1[0]);
+        moveOver(w->commandButton(Command::encryptOrDecrypt));
         QCOMPARE(w->LabelStatus->text(), QStringLiteral("Дешифровать шифрованный текст"));
         w.clickInto(w->Text1);
-        moveOver(w->Command1[0]);
+        moveOver(w->commandButton(Command::encryptOrDecrypt));
         QCOMPARE(w->LabelStatus->text(), QStringLiteral("Шифровать исходный текст"));
     }
 
@@ -99,19 +107,19 @@ private slots:
     void theRestOfTheWindowIsReady() {
         QFETCH(bool, overStatusLine);
         OpenMainWindow w;
-        moveOver(w->Command1[3]);
+        moveOver(w->commandButton(Command::key));
         if (overStatusLine)
             moveOver(w->LabelStatus);
         else
             QTest::mouseMove(&*w, toolbarGap());
-        QCOMPARE(w->LabelStatus->text(), QStringLiteral("Готов к работе"));
+        QCOMPARE(w->LabelStatus->text(), readyHint.toString());
     }
 
     void theBarInvitesDraggingAndMovesNothing() {
         OpenMainWindow w;
         const float top = w->Image1->Top();
         moveOver(w->Image1);
-        QCOMPARE(w->LabelStatus->text(), QStringLiteral("Передвинуть разделитель"));
+        QCOMPARE(w->LabelStatus->text(), splitterHint.toString());
         QCOMPARE(w->Image1->Top(), top);
         QCOMPARE(w->Image1->cursor().shape(), Qt::SizeVerCursor);
     }
@@ -125,7 +133,7 @@ private slots:
             moveOver(w->Text1->viewport());
             seen = w->LabelStatus->text();
         });
-        w.click(0);
+        w.click(Command::encryptOrDecrypt);
         QCOMPARE(seen, QStringLiteral("Исходный текст (400 символов)"));
     }
 };

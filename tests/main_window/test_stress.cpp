@@ -13,6 +13,9 @@
 #include <array>
 #include <functional>
 
+using main_window::Command;
+using main_window::decryptTip;
+using main_window::encryptTip;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -134,7 +137,7 @@ public:
                 interrupt(interruption, *target);
             });
         }
-        window_.click(0);
+        window_.click(Command::encryptOrDecrypt);
 
         const QString problem =
             interruptedDuringRun
@@ -160,27 +163,27 @@ private:
         case Interruption::None:
             break;
         case Interruption::Stop:
-            window_.click(8);
+            window_.click(Command::stop);
             break;
         case Interruption::ClearAll:
-            window_.click(2);
+            window_.click(Command::clearAll);
             break;
         case Interruption::ClearCurrent:
-            window_.click(5);
+            window_.click(Command::clearCurrent);
             break;
         case Interruption::NestedSameDirection:
-            window_.click(0);
+            window_.click(Command::encryptOrDecrypt);
             break;
         case Interruption::NestedOtherDirection:
             window_.clickInto(&target);
             test_support::typeText(&target, CounterText);
-            window_.click(0);
+            window_.click(Command::encryptOrDecrypt);
             break;
         case Interruption::CloseBox:
             window_->close();
             break;
         case Interruption::ExitButton:
-            window_.click(1);
+            window_.click(Command::exit);
             break;
         case Interruption::EscKey:
             QTest::keyClick(&*window_, Qt::Key_Escape);
@@ -205,9 +208,9 @@ private:
         if (!target.hasFocus())
             return QStringLiteral("the target pane lacks the focus");
         const bool targetIsText1 = &target == window_->Text1;
-        const QString tip = window_->Command1[0]->toolTip();
+        const QString tip = window_->commandButton(Command::encryptOrDecrypt)->toolTip();
         if (window_->currentPane() != (targetIsText1 ? 1 : 2) ||
-            tip != (targetIsText1 ? QStringLiteral("Шифровать") : QStringLiteral("Дешифровать")))
+            tip != (targetIsText1 ? encryptTip.toString() : decryptTip.toString()))
             return QStringLiteral("pane %1 is current, the button says «%2»")
                 .arg(window_->currentPane())
                 .arg(tip);

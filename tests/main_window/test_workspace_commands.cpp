@@ -6,7 +6,11 @@
 #include "test_main.h"
 
 #include <QTimer>
+#include <optional>
 
+using main_window::Command;
+using main_window::decryptTip;
+using main_window::encryptTip;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -33,17 +37,20 @@ private slots:
     void startsEncryptingFromTheSourcePane() {
         OpenMainWindow window;
         QVERIFY(window.isActive());
-        QCOMPARE(window->Command1[0]->toolTip(), QStringLiteral("Шифровать"));
+        QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
+                 encryptTip.toString());
         QCOMPARE(window->currentPane(), 1);
     }
 
     void focusTurnsTheDirection() {
         OpenMainWindow window;
         window.clickInto(window->Text2);
-        QCOMPARE(window->Command1[0]->toolTip(), QStringLiteral("Дешифровать"));
+        QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
+                 decryptTip.toString());
         QCOMPARE(window->currentPane(), 2);
         window.clickInto(window->Text1);
-        QCOMPARE(window->Command1[0]->toolTip(), QStringLiteral("Шифровать"));
+        QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
+                 encryptTip.toString());
         QCOMPARE(window->currentPane(), 1);
     }
 
@@ -56,15 +63,16 @@ private slots:
         const QString source = window->Text1->Text();
         QCOMPARE(source, QStringLiteral("Тайна, 42!\r\nвторая строка"));
 
-        window.click(0);
+        window.click(Command::encryptOrDecrypt);
         QCOMPARE(window->Text2->Text(), encryptedWithCurrentKey(source));
         QVERIFY(window->Text2->Text() != source);
         QCOMPARE(window->Text2->hasFocus(), true);
-        QCOMPARE(window->Command1[0]->toolTip(), QStringLiteral("Дешифровать"));
+        QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
+                 decryptTip.toString());
         QCOMPARE(window->MousePointer(), forms::PointerDefault);
         QVERIFY(!window->running());
 
-        window.click(0);
+        window.click(Command::encryptOrDecrypt);
         QCOMPARE(window->Text1->Text(), source);
         QCOMPARE(window->Text1->hasFocus(), true);
         QCOMPARE(window->currentPane(), 1);
@@ -74,7 +82,7 @@ private slots:
         OpenMainWindow window;
         window->Text2->setTag(QStringLiteral("/tmp/earlier.txt"));
         window->Text1->setText(QStringLiteral("abc"));
-        window.click(0);
+        window.click(Command::encryptOrDecrypt);
         QCOMPARE(window->Text2->Tag(), QStringLiteral("/tmp/earlier.txt"));
     }
 
@@ -82,7 +90,7 @@ private slots:
         OpenMainWindow window;
         window->Text2->setText(QStringLiteral("kept"));
         window->Text2->setTag(QStringLiteral("/tmp/kept.txt"));
-        window.click(0);
+        window.click(Command::encryptOrDecrypt);
         QCOMPARE(window->Text2->Text(), QStringLiteral("kept"));
         QCOMPARE(window->Text2->Tag(), QStringLiteral("/tmp/kept.txt"));
         QVERIFY(window->Text1->hasFocus());
@@ -93,42 +101,42 @@ private slots:
         key_dialog::CurrentKey.clear();
         window->Text1->setText(QStringLiteral("abc"));
         window->Text2->setText(QStringLiteral("old"));
-        window.click(0);
+        window.click(Command::encryptOrDecrypt);
         QCOMPARE(window->Text2->Text(), QString());
         QVERIFY(!window->running());
     }
 
     void interruptionsDuringARun_data() {
-        QTest::addColumn<int>("interruption");
-        QTest::addColumn<bool>("windowStaysLoaded");
-        QTest::newRow("stop button") << 8 << true;
-        QTest::newRow("exit button") << 1 << true;
-        QTest::newRow("Esc") << -1 << true;
-        QTest::newRow("a second encryption into the same pane") << 0 << true;
+        QTest::addColumn<std::optional<Command>>("button");
+        QTest::newRow("stop button") << std::optional(Command::stop);
+        QTest::newRow("exit button") << std::optional(Command::exit);
+        QTest::newRow("Esc") << std::optional<Command>();
+        QTest::newRow("a second encryption into the same pane")
+            << std::optional(Command::encryptOrDecrypt);
     }
 
     // Every one of them leaves the run's target pane empty and current.
     void interruptionsDuringARun() {
-        QFETCH(int, interruption);
-        QFETCH(bool, windowStaysLoaded);
+        QFETCH(std::optional<Command>, button);
         OpenMainWindow window;
         window->Text1->setText(QString(500, u'x'));
         bool runningWhenInterrupted = false;
         QTimer::singleShot(0, &*window, [&] {
             runningWhenInterrupted = window->running();
-            if (interruption < 0)
-                QTest::keyClick(&*window, Qt::Key_Escape);
+            if (button)
+                window.click(*button);
             else
-                window.click(interruption);
+                QTest::keyClick(&*window, Qt::Key_Escape);
         });
-        window.click(0);
+        window.click(Command::encryptOrDecrypt);
         QVERIFY(runningWhenInterrupted);
         QCOMPARE(window->Text2->Text(), QString());
         QVERIFY(!window->running());
         QCOMPARE(window->MousePointer(), forms::PointerDefault);
         QVERIFY(window->Text2->hasFocus());
-        QCOMPARE(window->Command1[0]->toolTip(), QStringLiteral("Дешифровать"));
-        QCOMPARE(window->IsLoaded(), windowStaysLoaded);
+        QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
+                 decryptTip.toString());
+        QVERIFY(window->IsLoaded());
         QCOMPARE(window.programEnds(), 0);
     }
 
@@ -136,8 +144,8 @@ private slots:
         OpenMainWindow window;
         const QString source(300, u'q');
         window->Text1->setText(source);
-        QTimer::singleShot(0, &*window, [&] { window.click(2); });
-        window.click(0);
+        QTimer::singleShot(0, &*window, [&] { window.click(Command::clearAll); });
+        window.click(Command::encryptOrDecrypt);
         QCOMPARE(window->Text1->Text(), QString());
         QCOMPARE(window->Text2->Text(), encryptedWithCurrentKey(source));
     }
@@ -156,7 +164,7 @@ private slots:
             pane->setText(QStringLiteral("text"));
             pane->setTag(QStringLiteral("/tmp/file.txt"));
         }
-        window.click(2);
+        window.click(Command::clearAll);
         for (forms::TextPane* pane : {window->Text1, window->Text2}) {
             QCOMPARE(pane->Text(), QString());
             QCOMPARE(pane->Tag(), QString());
@@ -171,7 +179,7 @@ private slots:
             pane->setTag(QStringLiteral("/tmp/file.txt"));
         }
         window.clickInto(window->Text2);
-        window.click(5);
+        window.click(Command::clearCurrent);
         QCOMPARE(window->Text2->Text(), QString());
         QCOMPARE(window->Text2->Tag(), QString());
         QCOMPARE(window->Text1->Text(), QStringLiteral("text"));
@@ -180,17 +188,17 @@ private slots:
     }
 
     void commandsGiveTheFocusBackToTheCurrentPane_data() {
-        QTest::addColumn<int>("index");
-        QTest::newRow("stop") << 8;
-        QTest::newRow("clear all") << 2;
-        QTest::newRow("clear current") << 5;
+        QTest::addColumn<Command>("command");
+        QTest::newRow("stop") << Command::stop;
+        QTest::newRow("clear all") << Command::clearAll;
+        QTest::newRow("clear current") << Command::clearCurrent;
     }
 
     void commandsGiveTheFocusBackToTheCurrentPane() {
-        QFETCH(int, index);
+        QFETCH(Command, command);
         OpenMainWindow window;
         window.clickInto(window->Text2);
-        window.click(index);
+        window.click(command);
         QVERIFY(window->Text2->hasFocus());
         QCOMPARE(window->currentPane(), 2);
     }
@@ -207,7 +215,7 @@ private slots:
         window->Text1->setText(QStringLiteral("café ü \U0001F600"));
         window->Text2->setText(QStringLiteral("before"));
         forms::MessageBoxes::answerNextQuestion(goOn);
-        window.click(0);
+        window.click(Command::encryptOrDecrypt);
         const QStringList asked = forms::MessageBoxes::shownTexts();
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked[0].contains(QStringLiteral(": 3 ")), qPrintable(asked[0]));
@@ -223,7 +231,7 @@ private slots:
     void textsTheCodePageCoversRunWithoutAQuestion() {
         OpenMainWindow window;
         window->Text1->setText(QStringLiteral("Съешь же ещё этих мягких булок €"));
-        window.click(0);
+        window.click(Command::encryptOrDecrypt);
         QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
         QVERIFY(!window->Text2->Text().isEmpty());
     }
