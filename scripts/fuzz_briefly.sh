@@ -32,7 +32,7 @@ configure_and_build() {
     ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
     [ -f "$FUZZ_BUILD_DIR/CMakeCache.txt" ] ||
         cmake -S . -B "$FUZZ_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_CXX_COMPILER=clang++ -DTAINOSLOV_FUZZ=ON \
+            -DCMAKE_CXX_COMPILER=clang++ "${STRICT_BUILD[@]}" -DTAINOSLOV_FUZZ=ON \
             -DTAINOSLOV_BUILD_TESTS=OFF -DTAINOSLOV_BUILD_BENCHMARKS=OFF
     cmake --build "$FUZZ_BUILD_DIR" --target "${TARGETS[@]}"
 }

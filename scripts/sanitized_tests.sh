@@ -13,7 +13,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 # Debug: the build, not the tests, takes most of the time, and -O0 compiles fastest.
 [ -f "$SANITIZER_BUILD_DIR/CMakeCache.txt" ] ||
     cmake -S . -B "$SANITIZER_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DTAINOSLOV_SANITIZE=ON -DTAINOSLOV_BUILD_BENCHMARKS=OFF
+        "${STRICT_BUILD[@]}" -DTAINOSLOV_SANITIZE=ON -DTAINOSLOV_BUILD_BENCHMARKS=OFF
 cmake --build "$SANITIZER_BUILD_DIR"
 
 export QT_QPA_PLATFORM=offscreen

@@ -19,6 +19,9 @@ SANITIZER_PACKAGES=(libasan8 libubsan1)
 # llvm-symbolizer for readable stack traces.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
 
+# Every build the scripts configure treats a warning as an error.
+STRICT_BUILD=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+
 ensure_packages() {
     local missing=()
     local package
@@ -28,16 +31,18 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
+    # sudo resets the environment, so the variable goes through env.
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}"
 }
 
 configure_once() {
     [ -f "$BUILD_DIR/CMakeCache.txt" ] && return 0
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${STRICT_BUILD[@]}" \
+        -DTAINOSLOV_BUILD_BENCHMARKS=ON
 }
 
 build_all() {
