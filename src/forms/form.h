@@ -26,6 +26,8 @@ enum MousePointerShape : std::int16_t {
 // Why a window is being unloaded.
 enum UnloadMode : std::int16_t { UnloadByCloseBox = 0, UnloadByCode = 1 };
 
+// A top-level QWidget, not a QDialog: ShowModal runs its own event loop, and
+// closing goes through Forms::Unload, which also decides when the program quits.
 class Form : public QWidget {
     Q_OBJECT
 public:

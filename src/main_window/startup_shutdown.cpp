@@ -97,6 +97,8 @@ void Form1::SavePlacement() {
     SaveDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeTop"), SavedTop);
 }
 
+// The window is already being unloaded here, so this unload returns at once:
+// it does nothing, by design, and Form_Unload follows.
 void Form1::Form_QueryUnload(std::int16_t&, std::int16_t) {
     forms::Forms::Unload(*this);
 }

@@ -93,6 +93,8 @@ void Form1::Command1_Click(std::int16_t Index) {
     }
 }
 
+// The direction is read from the cipher button's tool tip, which the panes'
+// focus handlers set.
 void Form1::EncryptOrDecrypt() {
     const QString direction = commandButton(Command::encryptOrDecrypt)->toolTip();
     forms::TextPane* source = nullptr;
@@ -113,6 +115,8 @@ void Form1::EncryptOrDecrypt() {
     setMousePointer(forms::PointerArrowHourglass);
     Running = true;
     target->setText(QString());
+    // Clicks are handled in the middle of the run: Stop, Exit or another command
+    // may clear Running or change CurrentKey, which the cipher reads by reference.
     const QString result = cipher::ApplyCipher(source->Text(), key_dialog::CurrentKey, Running);
     target->setText(result);
     Running = false;
