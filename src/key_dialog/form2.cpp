@@ -1,6 +1,7 @@
 #include "key_dialog/form2.h"
 
 #include "forms/command_button.h"
+#include "forms/message_boxes.h"
 #include "forms/text_field.h"
 #include "forms/twips.h"
 #include "key_dialog/current_key.h"
@@ -8,7 +9,10 @@
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
 #include "settings/settings_store.h"
+#include "settings/stored_key.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -60,27 +64,32 @@ void Form2::createControls() {
 void Form2::Form_Load() {
     ShowInField(DefaultKey());
     CurrentKey = Text1->text();
-    KeyRegPath =
-        QStringLiteral("Software\\") + platform::executableName() + QStringLiteral("\\Key");
+    KeyRegPath = settings::KeyRegPathFor(platform::executableName());
     if (settings::CreateKey(settings::HKEY_CURRENT_USER, KeyRegPath) ==
         settings::REG_OPENED_EXISTING_KEY)
         LoadKey();
 }
 
 void Form2::LoadKey() {
-    QString StoredKey;
-    const QByteArray block =
-        settings::GetBinaryValue(settings::HKEY_CURRENT_USER, KeyRegPath, keyValueName());
-    if (!block.isEmpty()) {
-        const std::optional<QByteArray> bytes = platform::unprotect(block);
-        if (bytes)
-            StoredKey = platform::CodePage::active().decode(*bytes);
-    } else {
-        StoredKey =
-            settings::GetStringValue(settings::HKEY_CURRENT_USER, KeyRegPath, keyValueName());
-    }
-    CurrentKey = StoredKey.isEmpty() ? DefaultKey() : StoredKey;
+    const settings::StoredKey stored =
+        settings::ReadStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
+    StoredBlockUnreadable = stored.unreadable;
+    CurrentKey = stored.text.isEmpty() ? DefaultKey() : stored.text;
     ShowInField(CurrentKey);
+    if (StoredBlockUnreadable)
+        TellStoredKeyUnreadable();
+}
+
+// Once the event loop runs, so that the main window is shown and owns the message.
+void Form2::TellStoredKeyUnreadable() {
+    QTimer::singleShot(0, this, [] {
+        forms::MessageBoxes::warn(
+            QApplication::activeWindow(),
+            QStringLiteral("Сохранённый ключ не удалось прочитать: он защищён другим главным "
+                           "ключом, или данные повреждены.\nДействует ключ по умолчанию.\n\n"
+                           "Сохранённый ключ останется как есть, пока вы не подтвердите новый "
+                           "ключ в окне «Ключ»."));
+    });
 }
 
 void Form2::SaveKey() {
@@ -89,6 +98,7 @@ void Form2::SaveKey() {
     if (block.isEmpty())
         return;
     settings::SaveBinaryValue(settings::HKEY_CURRENT_USER, KeyRegPath, keyValueName(), block);
+    StoredBlockUnreadable = false;
 }
 
 void Form2::Command1_Click(std::int16_t Index) {
@@ -115,7 +125,10 @@ void Form2::Form_DblClick() {
 
 void Form2::Form_Unload(std::int16_t& /*Cancel*/) {
     CurrentKey = Text1->text();
-    SaveKey();
+    // A block that does not open may open again once its master key is back;
+    // only a key confirmed in this run replaces it.
+    if (!StoredBlockUnreadable)
+        SaveKey();
 }
 
 // A stored key may be longer than the user can type; the field holds it whole,

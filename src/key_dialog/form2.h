@@ -35,10 +35,12 @@ private:
     void createControls();
     void LoadKey();
     void SaveKey();
+    void TellStoredKeyUnreadable();
     void ShowInField(const QString& key);
     void TightenFieldLimit();
 
     QString KeyRegPath;
+    bool StoredBlockUnreadable = false;
 };
 
 } // namespace key_dialog

@@ -5,10 +5,10 @@
 #include "forms/message_boxes.h"
 #include "forms/text_pane.h"
 #include "platform/code_page.h"
+#include "platform/whole_file_write.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
 namespace text_files {
@@ -69,24 +69,6 @@ bool agreesToReplace(forms::Form& window, const QString& chosen, const QString& 
         &window, QStringLiteral("Файл «%1» уже есть.\nЗаменить его?").arg(completed));
 }
 
-// Written beside the old file and renamed over it, so a failure leaves the old one
-// whole. Unbuffered, with every byte accounted for: a short write while flushing a
-// buffer goes unnoticed, and the shortened file would replace the old one.
-std::optional<QString> failureWritingWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    for (qint64 written = 0; written < bytes.size();) {
-        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
-        if (step <= 0)
-            return file.errorString();
-        written += step;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
-
 } // namespace
 
 void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber) {
@@ -107,7 +89,7 @@ void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNum
 bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path) {
     BusyPointer busy(window);
     if (const std::optional<QString> reason =
-            failureWritingWhole(path, platform::CodePage::active().encode(pane.Text()))) {
+            platform::failureWritingWhole(path, platform::CodePage::active().encode(pane.Text()))) {
         busy.restore();
         forms::MessageBoxes::warn(
             &window,

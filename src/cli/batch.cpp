@@ -1,0 +1,194 @@
+#include "cli/batch.h"
+
+#include "build_settings.h"
+#include "cipher/apply_cipher.h"
+#include "cli/key_source.h"
+#include "cli/progress_line.h"
+#include "platform/code_page.h"
+#include "platform/whole_file_write.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <sys/stat.h>
+
+namespace cli {
+
+namespace {
+
+// The most characters a pane of the window holds.
+constexpr qsizetype WindowPaneLimit = 65500;
+
+QString shownName(const QString& path, const char* stream) {
+    return path == StandardStream ? QString::fromUtf8(stream) : QStringLiteral("«%1»").arg(path);
+}
+
+QString inputName(const QString& path) {
+    return shownName(path, "стандартный ввод");
+}
+
+bool sameFile(const QString& first, const QString& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+class Batch {
+public:
+    Batch(const Request& request, Console& console, QString key)
+        : request_(request), console_(console), key_(std::move(key)),
+          progress_(console, request.inputs.size()) {}
+
+    int run() {
+        if (request_.outputDir && !QDir().mkpath(*request_.outputDir)) {
+            fail(QStringLiteral("не удалось создать папку «%1»").arg(*request_.outputDir));
+            return ExitSomeFailed;
+        }
+        bool allDone = true;
+        for (const QString& input : request_.inputs) {
+            progress_.startWith(input);
+            allDone = cipherOne(input, outputFor(input)) && allDone;
+        }
+        progress_.clear();
+        return allDone ? ExitDone : ExitSomeFailed;
+    }
+
+private:
+    QString outputFor(const QString& input) const {
+        if (!request_.outputDir)
+            return request_.output;
+        return QDir(*request_.outputDir).filePath(QFileInfo(input).fileName());
+    }
+
+    bool cipherOne(const QString& input, const QString& output) {
+        if (input != StandardStream && QFileInfo(input).isDir())
+            return fail(QStringLiteral("«%1» — это папка, а не файл").arg(input));
+        if (output != StandardStream && !mayWrite(input, output))
+            return false;
+        const std::optional<QByteArray> bytes = read(input);
+        if (!bytes || !acceptable(input, *bytes))
+            return false;
+        return write(output, input, cipher(input, *bytes));
+    }
+
+    bool mayWrite(const QString& input, const QString& output) {
+        if (input != StandardStream && sameFile(input, output))
+            return fail(
+                QStringLiteral("выход «%1» — тот же файл, что и вход «%2»").arg(output, input));
+        const QString absolute = QFileInfo(output).absoluteFilePath();
+        if (const auto earlier = writtenFrom_.constFind(absolute); earlier != writtenFrom_.cend())
+            return fail(QStringLiteral("«%1»: в «%2» уже записан результат для «%3»")
+                            .arg(input, output, *earlier));
+        if (!request_.force && QFileInfo::exists(output))
+            return fail(
+                QStringLiteral("«%1» уже есть; чтобы заменить его, укажите --force").arg(output));
+        return true;
+    }
+
+    std::optional<QByteArray> read(const QString& input) {
+        if (input == StandardStream)
+            return console_.input.readAll();
+        QFile file(input);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fail(QStringLiteral("не удалось открыть «%1»: %2").arg(input, file.errorString()));
+            return std::nullopt;
+        }
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            fail(QStringLiteral("не удалось прочитать «%1»: %2").arg(input, file.errorString()));
+            return std::nullopt;
+        }
+        return bytes;
+    }
+
+    // Code 0 becomes the key's character, and nothing brings it back.
+    bool acceptable(const QString& input, const QByteArray& bytes) {
+        const qsizetype nuls = bytes.count('\0');
+        if (nuls == 0 || request_.allowNul)
+            return true;
+        return fail(QStringLiteral("%1: знаков с кодом 0 — %2; шифр заменит их знаками ключа, и "
+                                   "дешифрование их не вернёт. Чтобы всё же обработать текст, "
+                                   "укажите --allow-nul")
+                        .arg(inputName(input), QString::number(nuls)));
+    }
+
+    QByteArray cipher(const QString& input, const QByteArray& bytes) {
+        const platform::CodePage& codePage = platform::CodePage::active();
+        QString text = codePage.decode(bytes);
+        if (text.size() > WindowPaneLimit)
+            warn(QStringLiteral("предупреждение: %1: в тексте %2 знаков, больше %3; окно "
+                                "программы такой текст не откроет")
+                     .arg(inputName(input), QString::number(text.size()),
+                          QString::number(WindowPaneLimit)));
+        cipher::CipherHooks hooks;
+        hooks.processEvents = [] {};
+        bool running = true;
+        return codePage.encode(cipher::ApplyCipher(std::move(text), key_, running, hooks));
+    }
+
+    bool write(const QString& output, const QString& input, const QByteArray& bytes) {
+        if (output == StandardStream) {
+            if (!writeAll(console_.output, bytes))
+                return fail(QStringLiteral("не удалось записать на стандартный вывод: %1")
+                                .arg(console_.output.errorString()));
+            return true;
+        }
+        if (const std::optional<QString> reason = platform::failureWritingWhole(output, bytes))
+            return fail(QStringLiteral("не удалось записать «%1»: %2").arg(output, *reason));
+        writtenFrom_.insert(QFileInfo(output).absoluteFilePath(), input);
+        return true;
+    }
+
+    bool fail(const QString& message) {
+        warn(message);
+        return false;
+    }
+
+    void warn(const QString& message) {
+        progress_.clear();
+        say(console_, message);
+        progress_.redraw();
+    }
+
+    const Request& request_;
+    Console& console_;
+    const QString key_;
+    ProgressLine progress_;
+    QHash<QString, QString> writtenFrom_;
+};
+
+QString versionText() {
+    return QStringLiteral("tainoslov-cli %1.%2.%3\n")
+        .arg(build_settings::VersionMajor)
+        .arg(build_settings::VersionMinor)
+        .arg(build_settings::VersionRevision);
+}
+
+} // namespace
+
+int run(const QStringList& arguments, Console& console) {
+    QString usageError;
+    const std::optional<Request> request = parseCommandLine(arguments, &usageError);
+    if (!request) {
+        say(console, usageError);
+        writeAll(console.errors, QStringLiteral("Подробнее: tainoslov-cli --help\n").toUtf8());
+        return ExitWrongUsage;
+    }
+    if (request->kind == Request::Kind::help)
+        return writeAll(console.output, helpText().toUtf8()) ? ExitDone : ExitSomeFailed;
+    if (request->kind == Request::Kind::version)
+        return writeAll(console.output, versionText().toUtf8()) ? ExitDone : ExitSomeFailed;
+
+    QString failure;
+    const std::optional<QString> key = obtainKey(*request, console, &failure);
+    if (!key) {
+        say(console, failure);
+        return ExitSomeFailed;
+    }
+    return Batch(*request, console, *key).run();
+}
+
+} // namespace cli

@@ -1,0 +1,16 @@
+// Runs the cipher over every input of a request, as the window's files hold text.
+#pragma once
+
+#include "cli/command_line.h"
+#include "cli/console.h"
+
+namespace cli {
+
+inline constexpr int ExitDone = 0;
+inline constexpr int ExitSomeFailed = 1;
+inline constexpr int ExitWrongUsage = 2;
+
+// The whole program after its arguments: the exit status.
+int run(const QStringList& arguments, Console& console);
+
+} // namespace cli

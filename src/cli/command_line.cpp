@@ -1,0 +1,146 @@
+#include "cli/command_line.h"
+
+namespace cli {
+
+namespace {
+
+const QStringList ValuedOptions = {QStringLiteral("--key-file"), QStringLiteral("--output"),
+                                   QStringLiteral("--output-dir")};
+
+bool isCommand(const QString& word) {
+    return word == QLatin1String("encrypt") || word == QLatin1String("decrypt");
+}
+
+void setValue(Request& request, const QString& option, const QString& value) {
+    if (option == QLatin1String("--key-file"))
+        request.keyFile = value;
+    else if (option == QLatin1String("--output"))
+        request.output = value;
+    else
+        request.outputDir = value;
+}
+
+// The combinations that a single parse of the words cannot rule out.
+std::optional<QString> conflictIn(const Request& request, bool outputGiven) {
+    if (request.inputs.size() > 1 && !request.outputDir)
+        return QStringLiteral("для нескольких входных файлов нужен --output-dir");
+    if (request.outputDir && outputGiven)
+        return QStringLiteral("--output и --output-dir вместе не указываются");
+    if (request.outputDir && request.inputs.contains(StandardStream))
+        return QStringLiteral("с --output-dir каждый вход должен быть файлом, а не «-»");
+    if (request.keyFile == StandardStream && request.inputs.contains(StandardStream))
+        return QStringLiteral("стандартный ввод не может дать и ключ (--key-file -), и текст");
+    if (request.outputDir && request.outputDir->isEmpty())
+        return QStringLiteral("у --output-dir пустое имя папки");
+    for (const QString& input : request.inputs)
+        if (input.isEmpty())
+            return QStringLiteral("пустое имя входного файла");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Request> parseCommandLine(const QStringList& arguments, QString* usageError) {
+    Request request;
+    const auto refuse = [usageError](const QString& reason) {
+        *usageError = reason;
+        return std::optional<Request>();
+    };
+    if (arguments.isEmpty())
+        return refuse(QStringLiteral("не указана команда: encrypt или decrypt"));
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            request.kind = Request::Kind::help;
+            return request;
+        }
+        if (argument == QLatin1String("--version")) {
+            request.kind = Request::Kind::version;
+            return request;
+        }
+    }
+    if (!isCommand(arguments.first()))
+        return refuse(QStringLiteral("неизвестная команда «%1»: нужна encrypt или decrypt")
+                          .arg(arguments.first()));
+
+    bool outputGiven = false;
+    bool optionsEnded = false;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (optionsEnded || argument == StandardStream || !argument.startsWith(u'-')) {
+            request.inputs.append(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == QLatin1String("--force")) {
+            request.force = true;
+            continue;
+        }
+        if (argument == QLatin1String("--allow-nul")) {
+            request.allowNul = true;
+            continue;
+        }
+        const QString option = argument.section(u'=', 0, 0);
+        if (!ValuedOptions.contains(option))
+            return refuse(QStringLiteral("неизвестный параметр «%1»").arg(argument));
+        QString value;
+        if (argument.contains(u'=')) {
+            value = argument.section(u'=', 1);
+        } else {
+            if (index + 1 == arguments.size())
+                return refuse(QStringLiteral("после %1 нужно значение").arg(option));
+            value = arguments[++index];
+        }
+        outputGiven = outputGiven || option == QLatin1String("--output");
+        setValue(request, option, value);
+    }
+    if (request.inputs.isEmpty())
+        request.inputs.append(StandardStream);
+    if (const std::optional<QString> conflict = conflictIn(request, outputGiven))
+        return refuse(*conflict);
+    return request;
+}
+
+QString helpText() {
+    return QStringLiteral(
+        "Использование:\n"
+        "  tainoslov-cli encrypt [--key-file ФАЙЛ] [--output ВЫХОД] [--force] [--allow-nul] "
+        "[ВХОД]\n"
+        "  tainoslov-cli decrypt [--key-file ФАЙЛ] [--output ВЫХОД] [--force] [--allow-nul] "
+        "[ВХОД]\n"
+        "  tainoslov-cli encrypt|decrypt [--key-file ФАЙЛ] --output-dir ПАПКА [--force] "
+        "[--allow-nul] ВХОД...\n"
+        "  tainoslov-cli --help\n"
+        "  tainoslov-cli --version\n"
+        "\n"
+        "Шифрует и дешифрует текстовые файлы тем же шифром, кодовой страницей и ключом,\n"
+        "что и окно программы Тайнослов: файл, сделанный одним, читает другое байт в байт.\n"
+        "encrypt и decrypt — одно и то же действие: шифр обратен сам себе.\n"
+        "\n"
+        "Без ВХОДА или с «-» текст берётся со стандартного ввода, без --output или с «-»\n"
+        "результат идёт на стандартный вывод.\n"
+        "\n"
+        "Параметры:\n"
+        "  --key-file ФАЙЛ     ключ — байты файла в кодовой странице, без одного конечного\n"
+        "                      перевода строки; «-» — одна строка со стандартного ввода\n"
+        "                      (на терминале — без эха, с приглашением «Ключ: »).\n"
+        "                      Без --key-file действует ключ, сохранённый окном, или ключ\n"
+        "                      по умолчанию, если сохранённого нет.\n"
+        "  --output ВЫХОД      куда записать результат.\n"
+        "  --output-dir ПАПКА  для нескольких входов: каждый результат получает имя своего\n"
+        "                      входа в этой папке; папки нет — она создаётся.\n"
+        "  --force             заменять уже существующие выходные файлы.\n"
+        "  --allow-nul         обрабатывать и текст со знаками с кодом 0 (дешифрование\n"
+        "                      их не вернёт).\n"
+        "  --help              показать эту справку.\n"
+        "  --version           показать версию.\n"
+        "\n"
+        "Код выхода: 0 — всё сделано, 1 — какой-то вход не обработан, 2 — неверный вызов.\n"
+        "Подробнее: man tainoslov-cli\n");
+}
+
+} // namespace cli

@@ -1,0 +1,32 @@
+// What the command line asks for, and the help that explains it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace cli {
+
+struct Request {
+    enum class Kind { cipher, help, version };
+    Kind kind = Kind::cipher;
+    // "-" is standard input; none means the stored key.
+    std::optional<QString> keyFile;
+    // "-" is standard output.
+    QString output = QStringLiteral("-");
+    std::optional<QString> outputDir;
+    bool force = false;
+    bool allowNul = false;
+    // "-" is standard input.
+    QStringList inputs;
+};
+
+inline const QString StandardStream = QStringLiteral("-");
+
+// nullopt with *usageError set when the arguments (without the program's name)
+// do not form a request.
+std::optional<Request> parseCommandLine(const QStringList& arguments, QString* usageError);
+
+QString helpText();
+
+} // namespace cli

@@ -1,0 +1,44 @@
+#include "cli/batch.h"
+#include "platform/code_page.h"
+
+#include <QFile>
+#include <QStringList>
+#include <clocale>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+bool openStream(QFile& file, int descriptor, QIODevice::OpenMode mode) {
+    return file.open(descriptor, mode | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The system's reasons for a failure in the user's language.
+    std::setlocale(LC_ALL, "");
+    QFile input;
+    QFile output;
+    QFile errors;
+    if (!openStream(input, STDIN_FILENO, QIODevice::ReadOnly) ||
+        !openStream(output, STDOUT_FILENO, QIODevice::WriteOnly) ||
+        !openStream(errors, STDERR_FILENO, QIODevice::WriteOnly)) {
+        std::fputs("tainoslov-cli: стандартные потоки недоступны\n", stderr);
+        return cli::ExitSomeFailed;
+    }
+    cli::Console console{input,
+                         output,
+                         errors,
+                         ::isatty(STDIN_FILENO) == 1,
+                         ::isatty(STDERR_FILENO) == 1,
+                         QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)};
+    if (const auto error = platform::CodePage::configureFromEnvironment()) {
+        cli::say(console, *error);
+        return cli::ExitWrongUsage;
+    }
+    QStringList arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.append(QFile::decodeName(argv[index]));
+    return cli::run(arguments, console);
+}

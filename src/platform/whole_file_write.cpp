@@ -1,0 +1,48 @@
+#include "platform/whole_file_write.h"
+
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+std::optional<qint64>& roomPerFile() {
+    static std::optional<qint64> bytes;
+    return bytes;
+}
+
+QString fullDiskReason() {
+    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+}
+
+} // namespace
+
+// Unbuffered, with every byte accounted for: a short write while flushing a
+// buffer goes unnoticed, and the shortened file would replace the old one.
+std::optional<QString> failureWritingWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    const qint64 room = roomPerFile().value_or(bytes.size());
+    for (qint64 written = 0; written < bytes.size();) {
+        if (written >= room)
+            return fullDiskReason();
+        const qint64 step =
+            file.write(bytes.constData() + written, std::min(bytes.size(), room) - written);
+        if (step <= 0)
+            return file.errorString();
+        written += step;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+void limitRoomPerFileForTests(std::optional<qint64> bytes) {
+    roomPerFile() = bytes;
+}
+
+} // namespace platform

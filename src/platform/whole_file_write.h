@@ -1,0 +1,18 @@
+// Writing a file whole or not at all: the bytes go to a file beside it, which
+// replaces it only once every byte is on the disk.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// The system's reason when the write failed; the file at path is then as it was.
+std::optional<QString> failureWritingWhole(const QString& path, const QByteArray& bytes);
+
+// Until cleared, a write that would put more than bytes into one file fails
+// there as on a full disk.
+void limitRoomPerFileForTests(std::optional<qint64> bytes);
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#include "settings/stored_key.h"
+
+#include "platform/code_page.h"
+#include "platform/data_protection.h"
+
+#include <QByteArray>
+#include <optional>
+
+namespace settings {
+
+namespace {
+
+const QString& keyValueName() {
+    static const QString name = QStringLiteral("Key");
+    return name;
+}
+
+} // namespace
+
+QString KeyRegPathFor(const QString& programName) {
+    return QStringLiteral("Software\\") + programName + QStringLiteral("\\Key");
+}
+
+StoredKey ReadStoredKey(RootKey root, const QString& keyRegPath) {
+    const QByteArray block = GetBinaryValue(root, keyRegPath, keyValueName());
+    if (block.isEmpty())
+        return {GetStringValue(root, keyRegPath, keyValueName()), false};
+    const std::optional<QByteArray> bytes = platform::unprotect(block);
+    if (!bytes)
+        return {QString(), true};
+    return {platform::CodePage::active().decode(*bytes), false};
+}
+
+} // namespace settings
