@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 namespace key_dialog {
 

@@ -1,6 +1,7 @@
 // The key dialog driven with real clicks and keys, and the key's way into and
 // out of the settings hive: plain, protected, damaged and foreign values.
 #include "forms/form.h"
+#include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "key_dialog/form2.h"
 #include "platform/code_page.h"
@@ -41,6 +42,10 @@ namespace {
 const QString OldKey = QStringLiteral("old-secret-Q7");
 const QString TypedKey = QStringLiteral("typed-secret-Z3");
 const QString CyrillicKey = QStringLiteral("Ключ к тайне");
+const QString UnreadableKeyMessage = QStringLiteral(
+    "Сохранённый ключ не удалось прочитать: он защищён другим главным ключом, или данные "
+    "повреждены.\nДействует ключ по умолчанию.\n\nСохранённый ключ останется как есть, пока вы "
+    "не подтвердите новый ключ в окне «Ключ».");
 
 // Longer than a 16-bit count of characters can hold, and not periodic, so
 // that a cut or a shifted piece shows.
@@ -213,6 +218,7 @@ private slots:
     void initTestCase() {
         Forms::setOnLastUnloaded({});
         previousMessageHandler = qInstallMessageHandler(&recordMessage);
+        forms::MessageBoxes::interceptForTests();
     }
 
     void cleanupTestCase() { qInstallMessageHandler(previousMessageHandler); }
@@ -225,6 +231,7 @@ private slots:
         RegistryHive::reopenForTests();
         CurrentKey = QStringLiteral("set by no load");
         recordedMessages().clear();
+        forms::MessageBoxes::clearShownTexts();
     }
 
     void cleanup() {
@@ -276,6 +283,7 @@ private slots:
     void theStoredValueIsReadAtLoad_data() {
         QTest::addColumn<Arrangement>("arrange");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("unreadable");
         const auto plain = [](const QByteArray& bytes) {
             return Arrangement([bytes] { storeValue(settings::REG_SZ, bytes); });
         };
@@ -288,46 +296,51 @@ private slots:
         };
         QTest::newRow("key without a value")
             << Arrangement([] { settings::CreateKey(settings::HKEY_CURRENT_USER, keyPath()); })
-            << DefaultKey();
-        QTest::newRow("empty plain text") << plain({}) << DefaultKey();
-        QTest::newRow("plain text") << plain(OldKey.toLatin1()) << OldKey;
+            << DefaultKey() << false;
+        QTest::newRow("empty plain text") << plain({}) << DefaultKey() << false;
+        QTest::newRow("plain text") << plain(OldKey.toLatin1()) << OldKey << false;
         QTest::newRow("plain text ended by a NUL")
-            << plain(QByteArray("abc\0", 4)) << QStringLiteral("abc");
+            << plain(QByteArray("abc\0", 4)) << QStringLiteral("abc") << false;
         QTest::newRow("plain Cyrillic, one byte a character")
-            << plain("\xCA\xEB\xFE\xF7") << QStringLiteral("Ключ");
+            << plain("\xCA\xEB\xFE\xF7") << QStringLiteral("Ключ") << false;
         QTest::newRow("plain, longer than 32,765 characters")
-            << plain(ansi(longKey())) << longKey();
-        QTest::newRow("protected") << sealed(OldKey) << OldKey;
-        QTest::newRow("protected Cyrillic") << sealed(CyrillicKey) << CyrillicKey;
-        QTest::newRow("protected, longer than 32,765 characters") << sealed(longKey()) << longKey();
-        QTest::newRow("protected empty text") << sealed(QString()) << DefaultKey();
+            << plain(ansi(longKey())) << longKey() << false;
+        QTest::newRow("protected") << sealed(OldKey) << OldKey << false;
+        QTest::newRow("protected Cyrillic") << sealed(CyrillicKey) << CyrillicKey << false;
+        QTest::newRow("protected, longer than 32,765 characters")
+            << sealed(longKey()) << longKey() << false;
+        QTest::newRow("protected empty text") << sealed(QString()) << DefaultKey() << false;
         QTest::newRow("a number") << Arrangement([] {
             storeValue(settings::REG_DWORD, QByteArray(4, '\x07'));
-        }) << DefaultKey();
+        }) << DefaultKey() << false;
         QTest::newRow("expandable text")
             << Arrangement([] { storeValue(settings::REG_EXPAND_SZ, OldKey.toLatin1()); })
-            << DefaultKey();
+            << DefaultKey() << false;
         QTest::newRow("binary that was never protected")
             << Arrangement([] { storeValue(settings::REG_BINARY, OldKey.toLatin1()); })
-            << DefaultKey();
+            << DefaultKey() << true;
         QTest::newRow("protected, then damaged") << sealed(OldKey, [] {
             RawValue value = *storedValue();
             value.bytes[value.bytes.size() / 2] = char(value.bytes[value.bytes.size() / 2] ^ 1);
             storeValue(value.type, value.bytes);
-        }) << DefaultKey();
+        }) << DefaultKey() << true;
         QTest::newRow("sealed under another master key")
-            << sealed(OldKey, [] { replaceMasterKeyFile(randomBytes(32)); }) << DefaultKey();
+            << sealed(OldKey, [] { replaceMasterKeyFile(randomBytes(32)); }) << DefaultKey()
+            << true;
         QTest::newRow("master key file gone")
-            << sealed(OldKey, [] { QVERIFY(QFile::remove(masterKeyFile())); }) << DefaultKey();
+            << sealed(OldKey, [] { QVERIFY(QFile::remove(masterKeyFile())); }) << DefaultKey()
+            << true;
         QTest::newRow("master key file empty")
-            << sealed(OldKey, [] { replaceMasterKeyFile({}); }) << DefaultKey();
+            << sealed(OldKey, [] { replaceMasterKeyFile({}); }) << DefaultKey() << true;
     }
 
-    // Loading only reads; the unload afterwards overwrites whatever was there
-    // with a protected value that opens.
+    // Loading only reads, and says so when a stored block does not open. The
+    // unload afterwards overwrites whatever was there with a protected value
+    // that opens, except such a block: it may open again with its master key.
     void theStoredValueIsReadAtLoad() {
         QFETCH(Arrangement, arrange);
         QFETCH(QString, expected);
+        QFETCH(bool, unreadable);
         arrange();
         const std::optional<RawValue> before = storedValue();
         Form2 dialog;
@@ -335,8 +348,33 @@ private slots:
         QCOMPARE(CurrentKey, expected);
         QCOMPARE(dialog.Text1->text(), expected);
         QVERIFY(storedValue() == before);
+        QCoreApplication::processEvents();
+        QCOMPARE(forms::MessageBoxes::shownTexts(),
+                 unreadable ? QStringList{UnreadableKeyMessage} : QStringList());
         Forms::Unload(dialog);
-        QCOMPARE(storedProtectedKey(), std::optional<QString>(expected));
+        if (unreadable)
+            QVERIFY(storedValue() == before);
+        else
+            QCOMPARE(storedProtectedKey(), std::optional<QString>(expected));
+    }
+
+    // Confirming a key in the run that found the stored block unreadable
+    // replaces it, and shut-down then stores the field again.
+    void aConfirmedKeyReplacesABlockThatDoesNotOpen() {
+        storeProtected(OldKey);
+        replaceMasterKeyFile(randomBytes(32));
+        Form2 dialog;
+        Forms::Load(dialog);
+        QCOMPARE(CurrentKey, DefaultKey());
+        showAndAnswer(dialog, [](Form2& shown) {
+            typeKey(shown, TypedKey);
+            clickOk(shown);
+        });
+        QCOMPARE(forms::MessageBoxes::shownTexts(), QStringList{UnreadableKeyMessage});
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(TypedKey));
+        dialog.Text1->setText(CyrillicKey);
+        Forms::Unload(dialog);
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(CyrillicKey));
     }
 
     void aConfirmedKeyIsStoredProtected_data() {
