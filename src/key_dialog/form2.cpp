@@ -79,11 +79,24 @@ void Form2::LoadKey() {
         TellStoredKeyUnreadable();
 }
 
+namespace {
+
+// The window the user is looking at: the active one, else the first shown one.
+QWidget* messageOwner() {
+    QWidget* owner = QApplication::activeWindow();
+    for (int index = 0; !owner && index < forms::Forms::Count(); ++index)
+        if (forms::Forms::At(index).isVisible())
+            owner = &forms::Forms::At(index);
+    return owner;
+}
+
+} // namespace
+
 // Once the event loop runs, so that the main window is shown and owns the message.
 void Form2::TellStoredKeyUnreadable() {
     QTimer::singleShot(0, this, [] {
         forms::MessageBoxes::warn(
-            QApplication::activeWindow(),
+            messageOwner(),
             QStringLiteral("Сохранённый ключ не удалось прочитать: он защищён другим главным "
                            "ключом, или данные повреждены.\nДействует ключ по умолчанию.\n\n"
                            "Сохранённый ключ останется как есть, пока вы не подтвердите новый "
