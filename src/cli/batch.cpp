@@ -20,12 +20,9 @@ namespace {
 // The most characters a pane of the window holds.
 constexpr qsizetype WindowPaneLimit = 65500;
 
-QString shownName(const QString& path, const char* stream) {
-    return path == StandardStream ? QString::fromUtf8(stream) : QStringLiteral("«%1»").arg(path);
-}
-
 QString inputName(const QString& path) {
-    return shownName(path, "стандартный ввод");
+    return path == StandardStream ? QStringLiteral("стандартный ввод")
+                                  : QStringLiteral("«%1»").arg(path);
 }
 
 bool sameFile(const QString& first, const QString& second) {
