@@ -46,10 +46,11 @@ QByteArray withoutLineEnd(QByteArray bytes) {
 QByteArray lineFromInput(Console& console) {
     if (!console.inputIsTerminal)
         return console.input.readLine();
-    writeAll(console.errors, QStringLiteral("Ключ: ").toUtf8());
     QByteArray line;
     {
+        // Off before the prompt, so that nothing typed after it shows.
         const EchoOff hidden;
+        writeAll(console.errors, QStringLiteral("Ключ: ").toUtf8());
         line = console.input.readLine();
     }
     // The user's Enter was not echoed either.
@@ -79,6 +80,12 @@ std::optional<QByteArray> keyFileBytes(const QString& path, Console& console, QS
     return bytes;
 }
 
+// A terminal sends what the user types in its own encoding; files and pipes
+// hold the key as the window's files hold text, in the code page.
+QString keyText(const QByteArray& bytes, bool typed) {
+    return typed ? QString::fromLocal8Bit(bytes) : platform::CodePage::active().decode(bytes);
+}
+
 std::optional<QString> keyFromFile(const QString& path, Console& console, QString* failure) {
     const std::optional<QByteArray> bytes = keyFileBytes(path, console, failure);
     if (!bytes)
@@ -89,7 +96,7 @@ std::optional<QString> keyFromFile(const QString& path, Console& console, QStrin
                                           : QStringLiteral("ключ в файле «%1» пуст").arg(path);
         return std::nullopt;
     }
-    return platform::CodePage::active().decode(key);
+    return keyText(key, path == StandardStream && console.inputIsTerminal);
 }
 
 std::optional<QString> keyInForceInTheWindow(Console& console, QString* failure) {

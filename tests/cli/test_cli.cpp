@@ -21,7 +21,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +106,70 @@ Run runProgram(const QStringList& arguments, const QByteArray& input = {},
     run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     run.output = program.readAllStandardOutput();
     run.errors = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
+// What a terminal showed while the user typed into it, and the program's end.
+struct TerminalRun {
+    int status = -1;
+    QByteArray shown;
+    QByteArray output;
+};
+
+// Reads what the terminal shows until it holds expected, or until the program
+// has closed it when expected is empty.
+bool readTerminal(int terminal, QByteArray& shown, const QByteArray& expected) {
+    while (expected.isEmpty() || !shown.contains(expected)) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (::poll(&ready, 1, 30000) <= 0)
+            return false;
+        char buffer[256];
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            return expected.isEmpty();
+        shown.append(buffer, got);
+    }
+    return true;
+}
+
+// The program with a terminal as its standard input and error, as a user starts
+// it; typed goes in once the prompt is shown.
+TerminalRun runOnATerminal(const QStringList& arguments, const QByteArray& typed) {
+    TerminalRun run;
+    int terminal = -1;
+    int side = -1;
+    int output[2] = {-1, -1};
+    if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0 || ::pipe(output) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, side, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, side, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(side);
+    ::close(output[1]);
+    if (spawned == 0 && readTerminal(terminal, run.shown, QStringLiteral("Ключ: ").toUtf8())) {
+        [[maybe_unused]] const ssize_t sent = ::write(terminal, typed.constData(), typed.size());
+        readTerminal(terminal, run.shown, {});
+        QFile result;
+        if (result.open(output[0], QIODevice::ReadOnly))
+            run.output = result.readAll();
+    }
+    int status = 0;
+    if (spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    ::close(output[0]);
+    ::close(terminal);
     return run;
 }
 
@@ -222,6 +291,16 @@ private slots:
                                    ansi(FileKey) + "\r\nnot part of the key\n");
         QCOMPARE(run.errors, QString());
         QCOMPARE(run.status, cli::ExitDone);
+        QCOMPARE(run.output, cipheredBytes(everyCode(), FileKey));
+    }
+
+    // The key typed as the user's terminal sends it, never shown.
+    void theKeyTypedOnATerminalIsNotShown() {
+        writeFile(path("plain.txt"), everyCode());
+        const TerminalRun run = runOnATerminal({"encrypt", "--key-file", "-", path("plain.txt")},
+                                               FileKey.toUtf8() + '\n');
+        QCOMPARE(run.status, cli::ExitDone);
+        QVERIFY2(!run.shown.contains(FileKey.toUtf8()), run.shown.constData());
         QCOMPARE(run.output, cipheredBytes(everyCode(), FileKey));
     }
 
