@@ -20,9 +20,13 @@ namespace key_dialog {
 
 namespace {
 
-const QString& keyValueName() {
-    static const QString name = QStringLiteral("Key");
-    return name;
+// The window the user is looking at: the active one, else the first shown one.
+QWidget* messageOwner() {
+    QWidget* owner = QApplication::activeWindow();
+    for (int index = 0; !owner && index < forms::Forms::Count(); ++index)
+        if (forms::Forms::At(index).isVisible())
+            owner = &forms::Forms::At(index);
+    return owner;
 }
 
 int lengthOf(const QString& text) {
@@ -79,19 +83,6 @@ void Form2::LoadKey() {
         TellStoredKeyUnreadable();
 }
 
-namespace {
-
-// The window the user is looking at: the active one, else the first shown one.
-QWidget* messageOwner() {
-    QWidget* owner = QApplication::activeWindow();
-    for (int index = 0; !owner && index < forms::Forms::Count(); ++index)
-        if (forms::Forms::At(index).isVisible())
-            owner = &forms::Forms::At(index);
-    return owner;
-}
-
-} // namespace
-
 // Once the event loop runs, so that the main window is shown and owns the message.
 void Form2::TellStoredKeyUnreadable() {
     QTimer::singleShot(0, this, [] {
@@ -109,7 +100,8 @@ void Form2::SaveKey() {
     // Without data protection there is no block; writing that would wipe the key stored before.
     if (block.isEmpty())
         return;
-    settings::SaveBinaryValue(settings::HKEY_CURRENT_USER, KeyRegPath, keyValueName(), block);
+    settings::SaveBinaryValue(settings::HKEY_CURRENT_USER, KeyRegPath, settings::KeyValueName(),
+                              block);
     StoredBlockUnreadable = false;
 }
 

@@ -8,23 +8,19 @@
 
 namespace settings {
 
-namespace {
-
-const QString& keyValueName() {
-    static const QString name = QStringLiteral("Key");
-    return name;
-}
-
-} // namespace
-
 QString KeyRegPathFor(const QString& programName) {
     return QStringLiteral("Software\\") + programName + QStringLiteral("\\Key");
 }
 
+const QString& KeyValueName() {
+    static const QString name = QStringLiteral("Key");
+    return name;
+}
+
 StoredKey ReadStoredKey(RootKey root, const QString& keyRegPath) {
-    const QByteArray block = GetBinaryValue(root, keyRegPath, keyValueName());
+    const QByteArray block = GetBinaryValue(root, keyRegPath, KeyValueName());
     if (block.isEmpty())
-        return {GetStringValue(root, keyRegPath, keyValueName()), false};
+        return {GetStringValue(root, keyRegPath, KeyValueName()), false};
     const std::optional<QByteArray> bytes = platform::unprotect(block);
     if (!bytes)
         return {QString(), true};

@@ -10,6 +10,8 @@ namespace settings {
 
 // "Software\" + the program's name + "\Key".
 QString KeyRegPathFor(const QString& programName);
+// The value below that key that holds the key.
+const QString& KeyValueName();
 
 struct StoredKey {
     // "" when nothing is stored, the stored text is empty or the block does not open.
