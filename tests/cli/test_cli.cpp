@@ -243,7 +243,7 @@ private slots:
                 key_dialog::CurrentKey = FileKey;
             QVERIFY(text_files::ReadTextFile(*window, *window->Text1, plain));
             window.clickInto(window->Text1);
-            window.click(0);
+            window.click(main_window::Command::encryptOrDecrypt);
             QVERIFY(text_files::WriteTextFile(*window, *window->Text2, byWindow));
         }
         const Run encrypted =
