@@ -2,9 +2,6 @@
 
 #include "platform/private_files.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QString>
 #include <QtEndian>
 #include <QtGlobal>
@@ -15,7 +12,6 @@
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace platform {
 
@@ -60,55 +56,10 @@ QString keyFolder() {
     return userFolder("XDG_DATA_HOME", ".local/share", QString::fromLatin1(FolderName));
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return descriptor_; }
-    bool isOpen() const { return descriptor_ >= 0; }
-    bool close() { return ::close(std::exchange(descriptor_, -1)) == 0; }
-
-private:
-    int descriptor_;
-};
-
-bool readAll(int descriptor, unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t count = ::read(descriptor, data, size);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-bool writeAll(int descriptor, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t count = ::write(descriptor, data, size);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 struct KeyFileReading {
     enum class Outcome { read, missing, damaged, unusable } outcome;
     QString reason;
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity identity;
 };
 
 // Any size but the exact key size counts as damaged.
@@ -118,36 +69,31 @@ KeyFileReading readKeyFile(const QString& file, MasterKey* key) {
     if (!descriptor.isOpen()) {
         const int error = errno;
         if (error == ENOENT)
-            return {Outcome::missing, {}};
-        return {Outcome::unusable, QString::fromLocal8Bit(std::strerror(error))};
+            return {Outcome::missing, {}, {}};
+        return {Outcome::unusable, QString::fromLocal8Bit(std::strerror(error)), {}};
     }
     struct stat status {};
     if (::fstat(descriptor.get(), &status) != 0)
-        return {Outcome::unusable, QString::fromLocal8Bit(std::strerror(errno))};
+        return {Outcome::unusable, QString::fromLocal8Bit(std::strerror(errno)), {}};
     if (S_ISDIR(status.st_mode))
-        return {Outcome::unusable, QStringLiteral("it is a directory")};
+        return {Outcome::unusable, QStringLiteral("it is a directory"), {}};
     if (!S_ISREG(status.st_mode))
-        return {Outcome::unusable, QStringLiteral("it is not a regular file")};
+        return {Outcome::unusable, QStringLiteral("it is not a regular file"), {}};
     if (status.st_size != static_cast<off_t>(KeySize) ||
         !readAll(descriptor.get(), key->data(), KeySize))
-        return {Outcome::damaged, QStringLiteral("it does not hold one key"), status.st_dev,
-                status.st_ino};
-    return {Outcome::read, {}};
+        return {Outcome::damaged,
+                QStringLiteral("it does not hold one key"),
+                {status.st_dev, status.st_ino}};
+    return {Outcome::read, {}, {}};
 }
 
 // A file replaced meanwhile by another copy of the program is left alone.
 bool moveAside(const QString& file, const KeyFileReading& seen) {
-    const QByteArray path = nativePath(file);
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0 || status.st_dev != seen.device ||
-        status.st_ino != seen.inode)
-        return true;
-    const QString target = unusedDamagedName(file);
-    if (::rename(path.constData(), nativePath(target).constData()) != 0)
-        return false;
-    qWarning("Master key file %s was damaged (%s); moved it to %s.", qPrintable(file),
-             qPrintable(seen.reason), qPrintable(target));
-    return true;
+    const std::optional<QString> target = moveAsideUnlessChanged(file, seen.identity);
+    if (target && !target->isEmpty())
+        qWarning("Master key file %s was damaged (%s); moved it to %s.", qPrintable(file),
+                 qPrintable(seen.reason), qPrintable(*target));
+    return target.has_value();
 }
 
 // Makes the new name of a file durable along with the file.

@@ -3,9 +3,41 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+// A name beside file, with the time, that nothing holds yet.
+QString unusedDamagedName(const QString& file) {
+    const QString base = file + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString candidate = base;
+    for (int number = 2; pathExists(candidate); ++number)
+        candidate = base + u'-' + QString::number(number);
+    return candidate;
+}
+
+template <typename Byte, typename Transfer>
+bool transferAll(int descriptor, Byte* data, std::size_t size, Transfer transfer) {
+    while (size > 0) {
+        const ssize_t count = transfer(descriptor, data, size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        data += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+} // namespace
 
 QByteArray nativePath(const QString& path) {
     return QFile::encodeName(path);
@@ -34,13 +66,37 @@ bool pathExists(const QString& path) {
     return ::lstat(nativePath(path).constData(), &status) == 0;
 }
 
-QString unusedDamagedName(const QString& file) {
-    const QString base = file + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString candidate = base;
-    for (int number = 2; pathExists(candidate); ++number)
-        candidate = base + u'-' + QString::number(number);
-    return candidate;
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat status {};
+    if (::lstat(nativePath(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+std::optional<QString> moveAsideUnlessChanged(const QString& file, const FileIdentity& seen) {
+    if (identityOf(file) != seen)
+        return QString();
+    const QString target = unusedDamagedName(file);
+    if (std::rename(nativePath(file).constData(), nativePath(target).constData()) != 0)
+        return std::nullopt;
+    return target;
+}
+
+FileDescriptor::~FileDescriptor() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+bool FileDescriptor::close() {
+    return ::close(std::exchange(descriptor_, -1)) == 0;
+}
+
+bool readAll(int descriptor, void* data, std::size_t size) {
+    return transferAll(descriptor, static_cast<unsigned char*>(data), size, ::read);
+}
+
+bool writeAll(int descriptor, const void* data, std::size_t size) {
+    return transferAll(descriptor, static_cast<const unsigned char*>(data), size, ::write);
 }
 
 } // namespace platform

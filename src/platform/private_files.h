@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
+#include <optional>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -19,7 +22,39 @@ bool makePrivateFolder(const QString& folder);
 
 bool pathExists(const QString& path);
 
-// A name beside file, with the time, that nothing holds yet.
-QString unusedDamagedName(const QString& file);
+// Which file stands at a path: a symbolic link is itself, never what it names.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identityOf(const QString& path);
+
+// Moves file to an unused name beside it with the time, unless it is no longer
+// the file seen: another copy of the program may have replaced it meanwhile,
+// and that one is left alone. Gives the new name, an empty name for a file left
+// alone, nullopt when the file cannot be moved.
+std::optional<QString> moveAsideUnlessChanged(const QString& file, const FileIdentity& seen);
+
+// Closes the descriptor on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return descriptor_; }
+    bool isOpen() const { return descriptor_ >= 0; }
+    bool close();
+
+private:
+    int descriptor_;
+};
+
+// Exactly size bytes or false, across short transfers and interrupted calls.
+bool readAll(int descriptor, void* data, std::size_t size);
+bool writeAll(int descriptor, const void* data, std::size_t size);
 
 } // namespace platform

@@ -1,0 +1,15 @@
+// Finding the hive's file, judging it and starting a new one in place of a
+// damaged one, which is moved aside, never deleted.
+#pragma once
+
+#include "platform/hive/database.h"
+
+#include <QString>
+#include <memory>
+
+namespace platform::hive {
+
+// nullptr with *failure saying why when the hive cannot be had now.
+std::unique_ptr<HiveDatabase> openHive(QString* failure);
+
+} // namespace platform::hive

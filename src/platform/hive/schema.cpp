@@ -1,0 +1,86 @@
+#include "platform/hive/schema.h"
+
+namespace platform::hive {
+
+namespace {
+
+// The root row carries id 1 (RootKeyId); user_version 1 marks this layout.
+const char* const CreateSchemaSql = R"sql(
+    CREATE TABLE hive_keys(
+        id INTEGER PRIMARY KEY,
+        parent INTEGER REFERENCES hive_keys(id),
+        name TEXT NOT NULL,
+        folded TEXT NOT NULL,
+        UNIQUE(parent, folded));
+    CREATE TABLE hive_values(
+        key INTEGER NOT NULL REFERENCES hive_keys(id),
+        name TEXT NOT NULL,
+        folded TEXT NOT NULL,
+        type INTEGER NOT NULL,
+        data BLOB NOT NULL,
+        PRIMARY KEY(key, folded)) WITHOUT ROWID;
+    INSERT INTO hive_keys(id, parent, name, folded) VALUES(1, NULL, '', '');
+    PRAGMA user_version = 1;
+)sql";
+
+enum class Layout { empty, ours };
+
+// Looks without writing, so that a file that turns out not to be ours stays as it was.
+Check inspect(const Connection& connection, Layout* layout) {
+    QByteArray version;
+    QByteArray tableCount;
+    Check check = readSingle(connection, "PRAGMA user_version", &version);
+    if (check.health == Health::sound)
+        check = readSingle(connection, "SELECT count(*) FROM sqlite_schema", &tableCount);
+    if (check.health != Health::sound)
+        return check;
+    if (version == "0" && tableCount == "0")
+        *layout = Layout::empty;
+    else if (version == "1")
+        *layout = Layout::ours;
+    else
+        return {Health::damaged, QStringLiteral("tables of another program")};
+    return {};
+}
+
+Check verifyIntegrity(const Connection& connection) {
+    QByteArray integrity;
+    if (Check check = readSingle(connection, "PRAGMA quick_check", &integrity);
+        check.health != Health::sound)
+        return check;
+    if (integrity != "ok")
+        return {Health::damaged, QString::fromUtf8(integrity)};
+    return {};
+}
+
+// Under the write lock, since another copy of the program may be laying out the same file.
+Check createTablesIfEmpty(const Connection& connection) {
+    if (Check check = connection.execute("BEGIN IMMEDIATE"); check.health != Health::sound)
+        return check;
+    Layout layout = Layout::empty;
+    Check check = inspect(connection, &layout);
+    if (check.health == Health::sound && layout == Layout::empty)
+        check = connection.execute(CreateSchemaSql);
+    if (check.health == Health::sound)
+        check = connection.execute("COMMIT");
+    if (check.health != Health::sound)
+        connection.execute("ROLLBACK");
+    return check;
+}
+
+} // namespace
+
+Check prepareSchema(const Connection& connection) {
+    Layout layout = Layout::empty;
+    if (Check check = inspect(connection, &layout); check.health != Health::sound)
+        return check;
+    if (Check check = verifyIntegrity(connection); check.health != Health::sound)
+        return check;
+    for (const char* setting : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        if (Check check = connection.execute(setting); check.health != Health::sound)
+            return check;
+    }
+    return layout == Layout::empty ? createTablesIfEmpty(connection) : Check{};
+}
+
+} // namespace platform::hive

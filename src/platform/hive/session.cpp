@@ -1,0 +1,214 @@
+#include "platform/hive/database.h"
+#include "platform/hive/hive_file.h"
+#include "platform/hive/names.h"
+#include "platform/registry_hive.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+using hive::HiveDatabase;
+using hive::HiveName;
+using hive::KeyId;
+using hive::RootKeyId;
+
+constexpr HiveKey LastIssuableHandle = 0x7FFFFFFFu;
+
+class HiveSession {
+public:
+    HiveStatus createKey(HiveKey parent, const QByteArray& path, HiveKey* key,
+                         HiveDisposition* disposition) {
+        KeyRequest request;
+        if (HiveStatus status = prepare(parent, path, key, &request); status != HiveStatus::success)
+            return status;
+        KeyId id = 0;
+        HiveDisposition reached = HiveDisposition::openedExistingKey;
+        if (HiveStatus status =
+                request.hive->createKey(request.from, request.levels, &id, &reached);
+            status != HiveStatus::success)
+            return status;
+        *key = issueHandle(id);
+        if (disposition)
+            *disposition = reached;
+        return HiveStatus::success;
+    }
+
+    HiveStatus openKey(HiveKey parent, const QByteArray& path, HiveKey* key) {
+        KeyRequest request;
+        if (HiveStatus status = prepare(parent, path, key, &request); status != HiveStatus::success)
+            return status;
+        std::optional<KeyId> found;
+        if (HiveStatus status = request.hive->findKey(request.from, request.levels, &found);
+            status != HiveStatus::success)
+            return status;
+        if (!found)
+            return HiveStatus::fileNotFound;
+        *key = issueHandle(*found);
+        return HiveStatus::success;
+    }
+
+    HiveStatus queryValue(HiveKey key, const QByteArray& name, std::uint32_t* type, char* data,
+                          std::uint32_t* size) {
+        if (data && !size)
+            return HiveStatus::invalidParameter;
+        const std::optional<KeyId> id = keyOf(key);
+        if (!id)
+            return HiveStatus::invalidHandle;
+        HiveDatabase* hive = database();
+        if (!hive)
+            return HiveStatus::storageFailed;
+        hive::StoredValue value;
+        if (HiveStatus status = hive->readValue(*id, hive::decodedName(name), &value);
+            status != HiveStatus::success)
+            return status;
+        if (type)
+            *type = value.type;
+        const auto storedSize = static_cast<std::uint32_t>(value.data.size());
+        const bool fits = !data || *size >= storedSize;
+        if (data && fits)
+            std::memcpy(data, value.data.constData(), storedSize);
+        if (size)
+            *size = storedSize;
+        return fits ? HiveStatus::success : HiveStatus::moreData;
+    }
+
+    HiveStatus setValue(HiveKey key, const QByteArray& name, std::uint32_t type, const char* data,
+                        std::uint32_t size) {
+        if (!data && size != 0)
+            return HiveStatus::invalidParameter;
+        const std::optional<KeyId> id = keyOf(key);
+        if (!id)
+            return HiveStatus::invalidHandle;
+        HiveDatabase* hive = database();
+        if (!hive)
+            return HiveStatus::storageFailed;
+        return hive->writeValue(*id, hive::decodedName(name), type, data, size);
+    }
+
+    HiveStatus closeKey(HiveKey key) {
+        if (key == RegistryHive::currentUser)
+            return HiveStatus::success;
+        return handles_.erase(key) == 1 ? HiveStatus::success : HiveStatus::invalidHandle;
+    }
+
+    std::size_t openKeyCount() const { return handles_.size(); }
+
+private:
+    // What opening or creating a key below parent needs, checked once for both.
+    struct KeyRequest {
+        HiveDatabase* hive = nullptr;
+        KeyId from = 0;
+        std::vector<HiveName> levels;
+    };
+
+    HiveStatus prepare(HiveKey parent, const QByteArray& path, HiveKey* key, KeyRequest* request) {
+        if (!key)
+            return HiveStatus::invalidParameter;
+        *key = 0;
+        const std::optional<KeyId> from = keyOf(parent);
+        if (!from)
+            return HiveStatus::invalidHandle;
+        std::optional<std::vector<HiveName>> levels = hive::pathLevels(path);
+        if (!levels)
+            return HiveStatus::invalidParameter;
+        request->hive = database();
+        if (!request->hive)
+            return HiveStatus::storageFailed;
+        request->from = *from;
+        request->levels = std::move(*levels);
+        return HiveStatus::success;
+    }
+
+    std::optional<KeyId> keyOf(HiveKey handle) const {
+        if (handle == RegistryHive::currentUser)
+            return RootKeyId;
+        const auto found = handles_.find(handle);
+        if (found == handles_.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    HiveKey issueHandle(KeyId id) {
+        do
+            lastHandle_ = lastHandle_ % LastIssuableHandle + 1;
+        while (handles_.contains(lastHandle_));
+        handles_.emplace(lastHandle_, id);
+        return lastHandle_;
+    }
+
+    // Opened on first use; a hive that cannot be opened is tried again at the next
+    // use but reported once.
+    HiveDatabase* database() {
+        if (!database_) {
+            QString failure;
+            database_ = hive::openHive(&failure);
+            if (!database_ && !unavailableReported_) {
+                qWarning("Settings hive unavailable (%s); settings are neither read nor kept.",
+                         qPrintable(failure));
+                unavailableReported_ = true;
+            }
+        }
+        return database_.get();
+    }
+
+    std::unique_ptr<HiveDatabase> database_;
+    std::unordered_map<HiveKey, KeyId> handles_;
+    HiveKey lastHandle_ = 0;
+    bool unavailableReported_ = false;
+};
+
+std::unique_ptr<HiveSession>& sessionSlot() {
+    static std::unique_ptr<HiveSession> slot;
+    return slot;
+}
+
+HiveSession& session() {
+    std::unique_ptr<HiveSession>& slot = sessionSlot();
+    if (!slot)
+        slot = std::make_unique<HiveSession>();
+    return *slot;
+}
+
+} // namespace
+
+HiveStatus RegistryHive::createKey(HiveKey parent, const QByteArray& path, HiveKey* key,
+                                   HiveDisposition* disposition) {
+    return session().createKey(parent, path, key, disposition);
+}
+
+HiveStatus RegistryHive::openKey(HiveKey parent, const QByteArray& path, HiveKey* key) {
+    return session().openKey(parent, path, key);
+}
+
+HiveStatus RegistryHive::queryValue(HiveKey key, const QByteArray& name, std::uint32_t* type,
+                                    char* data, std::uint32_t* size) {
+    return session().queryValue(key, name, type, data, size);
+}
+
+HiveStatus RegistryHive::setValue(HiveKey key, const QByteArray& name, std::uint32_t type,
+                                  const char* data, std::uint32_t size) {
+    return session().setValue(key, name, type, data, size);
+}
+
+HiveStatus RegistryHive::closeKey(HiveKey key) {
+    return session().closeKey(key);
+}
+
+std::size_t RegistryHive::openKeyCount() {
+    return session().openKeyCount();
+}
+
+void RegistryHive::reopenForTests() {
+    sessionSlot().reset();
+}
+
+} // namespace platform
