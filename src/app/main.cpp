@@ -1,6 +1,7 @@
 #include "forms/form.h"
 #include "main_window/form1.h"
 #include "platform/code_page.h"
+#include "platform/process_hardening.h"
 #include "platform/qt_translations.h"
 #include "platform/termination_request.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    platform::makeProcessUndumpable();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("tainoslov: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "

@@ -62,14 +62,21 @@ struct KeyFileReading {
     FileIdentity identity;
 };
 
-// Any size but the exact key size counts as damaged.
+// Any size but the exact key size counts as damaged, and so does a link, which
+// is never followed: what it names may be anyone's file.
 KeyFileReading readKeyFile(const QString& file, MasterKey* key) {
     using Outcome = KeyFileReading::Outcome;
-    FileDescriptor descriptor(::open(nativePath(file).constData(), O_RDONLY | O_CLOEXEC));
+    const QByteArray path = nativePath(file);
+    FileDescriptor descriptor(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!descriptor.isOpen()) {
         const int error = errno;
         if (error == ENOENT)
             return {Outcome::missing, {}, {}};
+        struct stat link {};
+        if (error == ELOOP && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return {Outcome::damaged,
+                    QStringLiteral("it is a symbolic link"),
+                    {link.st_dev, link.st_ino}};
         return {Outcome::unusable, QString::fromLocal8Bit(std::strerror(error)), {}};
     }
     struct stat status {};
@@ -84,6 +91,9 @@ KeyFileReading readKeyFile(const QString& file, MasterKey* key) {
         return {Outcome::damaged,
                 QStringLiteral("it does not hold one key"),
                 {status.st_dev, status.st_ino}};
+    // A mode loosened since the key was made is tightened again, as the hive's is.
+    if ((status.st_mode & 07777) != 0600)
+        ::fchmod(descriptor.get(), 0600);
     return {Outcome::read, {}, {}};
 }
 

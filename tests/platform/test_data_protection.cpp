@@ -67,6 +67,9 @@ private slots:
     void unusableMasterKeyFileIsReplaced_data();
     void unusableMasterKeyFileIsReplaced();
     void directoryInPlaceOfKeyFileFailsCleanly();
+    void loosenedKeyFileIsMadePrivateAgain_data();
+    void loosenedKeyFileIsMadePrivateAgain();
+    void linkInPlaceOfKeyFileIsMovedAsideUnfollowed();
 
 private:
     QString keyFolder() const { return dataHome_->path() + QStringLiteral("/tainoslov"); }
@@ -213,6 +216,48 @@ void TestDataProtection::directoryInPlaceOfKeyFileFailsCleanly() {
     QVERIFY(protect("secret").isEmpty());
     QVERIFY(!unprotect(block));
     QVERIFY(QFileInfo(keyFile()).isDir());
+}
+
+void TestDataProtection::loosenedKeyFileIsMadePrivateAgain_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("readable by all") << 0644;
+    QTest::newRow("writable by all") << 0666;
+    QTest::newRow("read-only for the user") << 0400;
+}
+
+void TestDataProtection::loosenedKeyFileIsMadePrivateAgain() {
+    QFETCH(int, mode);
+    const QByteArray block = protect("secret");
+    const QByteArray key = contentsOf(keyFile());
+    QCOMPARE(::chmod(QFile::encodeName(keyFile()).constData(), static_cast<mode_t>(mode)), 0);
+
+    QCOMPARE(unprotect(block), std::optional<QByteArray>("secret"));
+    QCOMPARE(permissionsOf(keyFile()), 0600);
+    QCOMPARE(contentsOf(keyFile()), key);
+}
+
+// The link might name a file of anyone's: neither read as a key nor made private.
+void TestDataProtection::linkInPlaceOfKeyFileIsMovedAsideUnfollowed() {
+    const QByteArray block = protect("secret");
+    const QString elsewhere = dataHome_->path() + QStringLiteral("/elsewhere.key");
+    QVERIFY(QFile::rename(keyFile(), elsewhere));
+    QCOMPARE(::chmod(QFile::encodeName(elsewhere).constData(), 0644), 0);
+    const QByteArray linkedBytes = contentsOf(elsewhere);
+    QVERIFY(QFile::link(elsewhere, keyFile()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("symbolic link")));
+    QTest::ignoreMessage(QtWarningMsg, newKeyMessage());
+
+    QVERIFY(!unprotect(block));
+    QVERIFY(!QFileInfo(keyFile()).isSymLink());
+    QCOMPARE(contentsOf(keyFile()).size(), 32);
+    QCOMPARE(unprotect(protect("secret")), std::optional<QByteArray>("secret"));
+    const QStringList kept =
+        QDir(keyFolder())
+            .entryList({QStringLiteral("master.key.damaged-*")}, QDir::AllEntries | QDir::System);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(QFileInfo(keyFolder() + u'/' + kept.front()).symLinkTarget(), elsewhere);
+    QCOMPARE(contentsOf(elsewhere), linkedBytes);
+    QCOMPARE(permissionsOf(elsewhere), 0644);
 }
 
 TAINOSLOV_CORE_TEST_MAIN(TestDataProtection)

@@ -90,7 +90,14 @@ public:
     }
 };
 
-enum class Damage { randomBytes, truncatedHive, foreignDatabase, directory };
+enum class Damage {
+    randomBytes,
+    truncatedHive,
+    foreignDatabase,
+    foreignDatabaseOfOurVersion,
+    directory,
+    symbolicLink
+};
 
 } // namespace
 
@@ -127,6 +134,7 @@ private slots:
 private:
     QString hiveFolder() const { return configHome_->path() + QStringLiteral("/tainoslov"); }
     QString hiveFile() const { return hiveFolder() + QStringLiteral("/settings.db"); }
+    QString linkTarget() const { return configHome_->path() + QStringLiteral("/elsewhere.db"); }
     QStringList damagedEntries() const {
         return QDir(hiveFolder())
             .entryList({QStringLiteral("settings.db.damaged-*")},
@@ -454,7 +462,9 @@ void TestRegistryHive::damagedHiveIsMovedAsideAndReplaced_data() {
     QTest::newRow("random bytes") << Damage::randomBytes;
     QTest::newRow("truncated hive") << Damage::truncatedHive;
     QTest::newRow("database of another program") << Damage::foreignDatabase;
+    QTest::newRow("database of another program, version 1") << Damage::foreignDatabaseOfOurVersion;
     QTest::newRow("directory") << Damage::directory;
+    QTest::newRow("link to a hive elsewhere") << Damage::symbolicLink;
 }
 
 // Leaves a damaged hive in place; returns the bytes it holds (empty for a directory).
@@ -479,10 +489,13 @@ QByteArray TestRegistryHive::plantDamage(Damage damage) {
         bytes = file.readAll().left(file.size() / 2);
         break;
     }
-    case Damage::foreignDatabase: {
+    case Damage::foreignDatabase:
+    case Damage::foreignDatabaseOfOurVersion: {
         sqlite3* database = nullptr;
         sqlite3_open(QFile::encodeName(hiveFile()).constData(), &database);
         sqlite3_exec(database, "CREATE TABLE notes(text TEXT)", nullptr, nullptr, nullptr);
+        if (damage == Damage::foreignDatabaseOfOurVersion)
+            sqlite3_exec(database, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
         sqlite3_close(database);
         QFile file(hiveFile());
         file.open(QIODevice::ReadOnly);
@@ -492,6 +505,19 @@ QByteArray TestRegistryHive::plantDamage(Damage damage) {
         QDir().mkpath(hiveFile());
         QFile(hiveFile() + QStringLiteral("/inside.txt")).open(QIODevice::WriteOnly);
         return {};
+    case Damage::symbolicLink: {
+        HiveKey key = 0;
+        RegistryHive::createKey(Root, "Software\\Maker", &key);
+        writeValue(key, QStringLiteral("Value1"), 3, QByteArray(100, 'v'));
+        RegistryHive::closeKey(key);
+        RegistryHive::reopenForTests();
+        QFile::rename(hiveFile(), linkTarget());
+        ::chmod(QFile::encodeName(linkTarget()).constData(), 0644);
+        QFile::link(linkTarget(), hiveFile());
+        QFile file(linkTarget());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
     }
     QFile file(hiveFile());
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -518,6 +544,12 @@ void TestRegistryHive::damagedHiveIsMovedAsideAndReplaced() {
     if (damage == Damage::directory) {
         QVERIFY(QFileInfo(kept).isDir());
         QVERIFY(QFile::exists(kept + QStringLiteral("/inside.txt")));
+    } else if (damage == Damage::symbolicLink) {
+        QCOMPARE(QFileInfo(kept).symLinkTarget(), linkTarget());
+        QFile file(linkTarget());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), planted);
+        QCOMPARE(permissionsOf(linkTarget()), 0644);
     } else {
         QFile file(kept);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,5 +1,9 @@
 #include "platform/hive/schema.h"
 
+#include "platform/hive/database.h"
+
+#include <utility>
+
 namespace platform::hive {
 
 namespace {
@@ -23,10 +27,9 @@ const char* const CreateSchemaSql = R"sql(
     PRAGMA user_version = 1;
 )sql";
 
-enum class Layout { empty, ours };
-
-// Looks without writing, so that a file that turns out not to be ours stays as it was.
-Check inspect(const Connection& connection, Layout* layout) {
+// The two reads and the statements are judged in one read transaction: a hive
+// laid out meanwhile by another program must not show half of each.
+Check readLayout(const Connection& connection, Layout* layout) {
     QByteArray version;
     QByteArray tableCount;
     Check check = readSingle(connection, "PRAGMA user_version", &version);
@@ -53,34 +56,44 @@ Check verifyIntegrity(const Connection& connection) {
     return {};
 }
 
-// Under the write lock, since another copy of the program may be laying out the same file.
-Check createTablesIfEmpty(const Connection& connection) {
+// Our statements prepare only on our tables, columns and keys.
+Check verifyStatements(Connection connection) {
+    return HiveDatabase(std::move(connection)).statementsCheck();
+}
+
+} // namespace
+
+Check inspect(Connection connection, Layout* layout) {
+    if (Check check = connection.execute("BEGIN"); check.health != Health::sound)
+        return check;
+    Check check = readLayout(connection, layout);
+    if (check.health == Health::sound && *layout == Layout::ours)
+        check = verifyIntegrity(connection);
+    connection.execute("COMMIT");
+    if (check.health != Health::sound || *layout != Layout::ours)
+        return check;
+    return verifyStatements(std::move(connection));
+}
+
+Check useWriteAheadLog(const Connection& connection) {
+    for (const char* setting : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        if (Check check = connection.execute(setting); check.health != Health::sound)
+            return check;
+    }
+    return {};
+}
+
+Check layOut(const Connection& connection) {
+    if (Check check = useWriteAheadLog(connection); check.health != Health::sound)
+        return check;
     if (Check check = connection.execute("BEGIN IMMEDIATE"); check.health != Health::sound)
         return check;
-    Layout layout = Layout::empty;
-    Check check = inspect(connection, &layout);
-    if (check.health == Health::sound && layout == Layout::empty)
-        check = connection.execute(CreateSchemaSql);
+    Check check = connection.execute(CreateSchemaSql);
     if (check.health == Health::sound)
         check = connection.execute("COMMIT");
     if (check.health != Health::sound)
         connection.execute("ROLLBACK");
     return check;
-}
-
-} // namespace
-
-Check prepareSchema(const Connection& connection) {
-    Layout layout = Layout::empty;
-    if (Check check = inspect(connection, &layout); check.health != Health::sound)
-        return check;
-    if (Check check = verifyIntegrity(connection); check.health != Health::sound)
-        return check;
-    for (const char* setting : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        if (Check check = connection.execute(setting); check.health != Health::sound)
-            return check;
-    }
-    return layout == Layout::empty ? createTablesIfEmpty(connection) : Check{};
 }
 
 } // namespace platform::hive

@@ -1,12 +1,21 @@
-// The layout of the hive's tables: laying it out in a new file, and proving an
-// existing file readable and laid out by this program.
+// The layout of the hive's tables: judging a file without changing it, and
+// laying out a new one.
 #pragma once
 
 #include "platform/hive/sqlite_handles.h"
 
 namespace platform::hive {
 
-// Proves an existing file readable and ours, and lays out a new one.
-Check prepareSchema(const Connection& connection);
+enum class Layout { empty, ours };
+
+// Reads alone, so that a file that turns out not to be ours stays byte for byte
+// as it was. Sound means empty or ours, readable and of our tables.
+Check inspect(Connection connection, Layout* layout);
+
+// Write-ahead logging lets copies of the program read while one writes.
+Check useWriteAheadLog(const Connection& connection);
+
+// Makes the tables of an empty file.
+Check layOut(const Connection& connection);
 
 } // namespace platform::hive
