@@ -1,65 +1,22 @@
+// Keys and values of the settings hive: creating and opening keys, typed values
+// read back exactly, names compared without regard to case.
 #include "core_test_main.h"
+#include "hive_test_support.h"
 #include "platform/code_page.h"
 #include "platform/registry_hive.h"
-#include "umask_override.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
+using namespace hive_test;
 using platform::CodePage;
 using platform::HiveDisposition;
-using platform::HiveKey;
-using platform::HiveStatus;
-using platform::RegistryHive;
 
 namespace {
-
-constexpr HiveKey Root = RegistryHive::currentUser;
-
-QByteArray ansi(const QString& text) {
-    return CodePage::active().encode(text);
-}
-
-struct Value {
-    std::uint32_t type = 0;
-    QByteArray data;
-};
-
-std::optional<Value> readValue(HiveKey key, const QString& name) {
-    Value value;
-    std::uint32_t size = 0;
-    if (RegistryHive::queryValue(key, ansi(name), &value.type, nullptr, &size) !=
-        HiveStatus::success)
-        return std::nullopt;
-    value.data.resize(size);
-    if (RegistryHive::queryValue(key, ansi(name), nullptr, value.data.data(), &size) !=
-        HiveStatus::success)
-        return std::nullopt;
-    return value;
-}
-
-HiveStatus writeValue(HiveKey key, const QString& name, std::uint32_t type,
-                      const QByteArray& data) {
-    return RegistryHive::setValue(key, ansi(name), type, data.constData(),
-                                  static_cast<std::uint32_t>(data.size()));
-}
-
-int permissionsOf(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return static_cast<int>(status.st_mode & 07777);
-}
 
 // Every name stored in one table of the hive file, read past the hive's own code.
 QStringList storedNames(const QString& file, const char* selectNamesSql) {
@@ -90,18 +47,7 @@ public:
     }
 };
 
-enum class Damage {
-    randomBytes,
-    truncatedHive,
-    foreignDatabase,
-    foreignDatabaseOfOurVersion,
-    directory,
-    symbolicLink
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(Damage)
 
 class TestRegistryHive : public QObject {
     Q_OBJECT
@@ -124,34 +70,15 @@ private slots:
     void namesCompareCaseInsensitivelyAndKeepSpelling();
     void namesFoldToSeveralLettersWhereUnicodeSays();
     void valuesSurviveReopen();
-    void hiveIsPrivateToTheUser_data();
-    void hiveIsPrivateToTheUser();
-    void damagedHiveIsMovedAsideAndReplaced_data();
-    void damagedHiveIsMovedAsideAndReplaced();
-    void everyDamagedHiveIsKept();
-    void unopenableHiveFailsCleanly();
 
 private:
     QString hiveFolder() const { return configHome_->path() + QStringLiteral("/tainoslov"); }
     QString hiveFile() const { return hiveFolder() + QStringLiteral("/settings.db"); }
-    QString linkTarget() const { return configHome_->path() + QStringLiteral("/elsewhere.db"); }
-    QStringList damagedEntries() const {
-        return QDir(hiveFolder())
-            .entryList({QStringLiteral("settings.db.damaged-*")},
-                       QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name)
-            .filter(QRegularExpression(QStringLiteral("^settings\\.db\\.damaged-\\d{8}-\\d{6}(-"
-                                                      "\\d+)?$")));
-    }
-    QByteArray plantDamage(Damage damage);
-
     std::unique_ptr<QTemporaryDir> configHome_;
 };
 
 void TestRegistryHive::init() {
-    configHome_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(configHome_->isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
-    RegistryHive::reopenForTests();
+    useNewConfigHome(&configHome_);
 }
 
 void TestRegistryHive::cleanup() {
@@ -424,195 +351,6 @@ void TestRegistryHive::valuesSurviveReopen() {
     std::optional<Value> text = readValue(key, "ключ");
     QVERIFY(text);
     QCOMPARE(text->data, ansi("Значение"));
-    RegistryHive::closeKey(key);
-}
-
-void TestRegistryHive::hiveIsPrivateToTheUser_data() {
-    QTest::addColumn<bool>("laxLeftovers");
-    QTest::newRow("first run") << false;
-    QTest::newRow("lax folder and file from before") << true;
-}
-
-void TestRegistryHive::hiveIsPrivateToTheUser() {
-    QFETCH(bool, laxLeftovers);
-    const test_support::UmaskOverride laxUmask(0);
-    HiveKey key = 0;
-    if (laxLeftovers) {
-        QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
-        RegistryHive::closeKey(key);
-        RegistryHive::reopenForTests();
-        QCOMPARE(::chmod(QFile::encodeName(hiveFolder()).constData(), 0777), 0);
-        QCOMPARE(::chmod(QFile::encodeName(hiveFile()).constData(), 0666), 0);
-    }
-    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker", &key), HiveStatus::success);
-    QCOMPARE(writeValue(key, "Value", 4, QByteArray(4, '\0')), HiveStatus::success);
-    RegistryHive::closeKey(key);
-
-    QCOMPARE(permissionsOf(hiveFolder()), 0700);
-    QCOMPARE(permissionsOf(hiveFile()), 0600);
-    for (const char* companion : {"-wal", "-shm"}) {
-        const QString path = hiveFile() + QLatin1String(companion);
-        if (QFile::exists(path))
-            QCOMPARE(permissionsOf(path), 0600);
-    }
-}
-
-void TestRegistryHive::damagedHiveIsMovedAsideAndReplaced_data() {
-    QTest::addColumn<Damage>("damage");
-    QTest::newRow("random bytes") << Damage::randomBytes;
-    QTest::newRow("truncated hive") << Damage::truncatedHive;
-    QTest::newRow("database of another program") << Damage::foreignDatabase;
-    QTest::newRow("database of another program, version 1") << Damage::foreignDatabaseOfOurVersion;
-    QTest::newRow("directory") << Damage::directory;
-    QTest::newRow("link to a hive elsewhere") << Damage::symbolicLink;
-}
-
-// Leaves a damaged hive in place; returns the bytes it holds (empty for a directory).
-QByteArray TestRegistryHive::plantDamage(Damage damage) {
-    QDir().mkpath(hiveFolder());
-    QByteArray bytes;
-    switch (damage) {
-    case Damage::randomBytes:
-        bytes.resize(5000);
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()),
-                                              bytes.size() / 4);
-        break;
-    case Damage::truncatedHive: {
-        HiveKey key = 0;
-        RegistryHive::createKey(Root, "Software\\Maker", &key);
-        for (int index = 0; index < 200; ++index)
-            writeValue(key, QStringLiteral("Value%1").arg(index), 3, QByteArray(100, 'v'));
-        RegistryHive::closeKey(key);
-        RegistryHive::reopenForTests();
-        QFile file(hiveFile());
-        file.open(QIODevice::ReadOnly);
-        bytes = file.readAll().left(file.size() / 2);
-        break;
-    }
-    case Damage::foreignDatabase:
-    case Damage::foreignDatabaseOfOurVersion: {
-        sqlite3* database = nullptr;
-        sqlite3_open(QFile::encodeName(hiveFile()).constData(), &database);
-        sqlite3_exec(database, "CREATE TABLE notes(text TEXT)", nullptr, nullptr, nullptr);
-        if (damage == Damage::foreignDatabaseOfOurVersion)
-            sqlite3_exec(database, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
-        sqlite3_close(database);
-        QFile file(hiveFile());
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
-    }
-    case Damage::directory:
-        QDir().mkpath(hiveFile());
-        QFile(hiveFile() + QStringLiteral("/inside.txt")).open(QIODevice::WriteOnly);
-        return {};
-    case Damage::symbolicLink: {
-        HiveKey key = 0;
-        RegistryHive::createKey(Root, "Software\\Maker", &key);
-        writeValue(key, QStringLiteral("Value1"), 3, QByteArray(100, 'v'));
-        RegistryHive::closeKey(key);
-        RegistryHive::reopenForTests();
-        QFile::rename(hiveFile(), linkTarget());
-        ::chmod(QFile::encodeName(linkTarget()).constData(), 0644);
-        QFile::link(linkTarget(), hiveFile());
-        QFile file(linkTarget());
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
-    }
-    }
-    QFile file(hiveFile());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes);
-    return bytes;
-}
-
-void TestRegistryHive::damagedHiveIsMovedAsideAndReplaced() {
-    QFETCH(Damage, damage);
-    const QByteArray planted = plantDamage(damage);
-    RegistryHive::reopenForTests();
-
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("settings\\.db is not a readable "
-                                                           "database .* moved it to .*damaged-")));
-    HiveKey key = 0;
-    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker", &key), HiveStatus::success);
-    QCOMPARE(writeValue(key, "Fresh", 4, QByteArray(4, '\x01')), HiveStatus::success);
-    RegistryHive::closeKey(key);
-
-    const QStringList damaged = damagedEntries();
-    QCOMPARE(damaged.size(), 1);
-    const QString kept = hiveFolder() + u'/' + damaged.front();
-    if (damage == Damage::directory) {
-        QVERIFY(QFileInfo(kept).isDir());
-        QVERIFY(QFile::exists(kept + QStringLiteral("/inside.txt")));
-    } else if (damage == Damage::symbolicLink) {
-        QCOMPARE(QFileInfo(kept).symLinkTarget(), linkTarget());
-        QFile file(linkTarget());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), planted);
-        QCOMPARE(permissionsOf(linkTarget()), 0644);
-    } else {
-        QFile file(kept);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), planted);
-    }
-
-    RegistryHive::reopenForTests();
-    QCOMPARE(RegistryHive::openKey(Root, "Software\\Maker", &key), HiveStatus::success);
-    QVERIFY(readValue(key, "Fresh"));
-    QVERIFY(!readValue(key, "Value1"));
-    RegistryHive::closeKey(key);
-}
-
-void TestRegistryHive::everyDamagedHiveIsKept() {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a readable")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a readable")));
-    for (const QByteArray& garbage : {QByteArray(3000, 'a'), QByteArray(3000, 'b')}) {
-        QDir().mkpath(hiveFolder());
-        QFile file(hiveFile());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(garbage);
-        file.close();
-        RegistryHive::reopenForTests();
-        HiveKey key = 0;
-        QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
-        RegistryHive::closeKey(key);
-        RegistryHive::reopenForTests();
-    }
-    QByteArray keptContents;
-    for (const QString& entry : damagedEntries()) {
-        QFile file(hiveFolder() + u'/' + entry);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        keptContents += file.read(1);
-    }
-    std::sort(keptContents.begin(), keptContents.end());
-    QCOMPARE(keptContents, QByteArray("ab"));
-}
-
-void TestRegistryHive::unopenableHiveFailsCleanly() {
-    const QString blocker = configHome_->path() + QStringLiteral("/blocker");
-    QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker + QStringLiteral("/config")));
-    RegistryHive::reopenForTests();
-
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
-    HiveKey key = 77;
-    auto disposition = HiveDisposition{};
-    QVERIFY(RegistryHive::createKey(Root, "Software", &key, &disposition) != HiveStatus::success);
-    QCOMPARE(key, HiveKey{0});
-    QCOMPARE(disposition, HiveDisposition{});
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("hive unavailable")));
-    key = 77;
-    QVERIFY(RegistryHive::openKey(Root, "Software", &key) != HiveStatus::success);
-    QCOMPARE(key, HiveKey{0});
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    QVERIFY(RegistryHive::queryValue(Root, "Name", &type, nullptr, &size) != HiveStatus::success);
-    QVERIFY(writeValue(Root, "Name", 1, "x") != HiveStatus::success);
-    QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
-
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
-    RegistryHive::reopenForTests();
-    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
     RegistryHive::closeKey(key);
 }
 
