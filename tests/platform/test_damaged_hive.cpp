@@ -47,6 +47,7 @@ private slots:
     void damagedHiveIsMovedAsideAndReplaced_data();
     void damagedHiveIsMovedAsideAndReplaced();
     void everyDamagedHiveIsKept();
+    void emptyFileLeftInPlaceBecomesTheHive();
     void unopenableHiveFailsCleanly();
 
 private:
@@ -224,6 +225,29 @@ void TestDamagedHive::everyDamagedHiveIsKept() {
     }
     std::sort(keptContents.begin(), keptContents.end());
     QCOMPARE(keptContents, QByteArray("ab"));
+}
+
+// As an interrupted first start of an earlier version left it: nothing to keep.
+void TestDamagedHive::emptyFileLeftInPlaceBecomesTheHive() {
+    QVERIFY(QDir().mkpath(hiveFolder()));
+    QFile file(hiveFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(::chmod(QFile::encodeName(hiveFile()).constData(), 0644), 0);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    QCOMPARE(writeValue(key, "Value", 4, QByteArray(4, '\x07')), HiveStatus::success);
+    RegistryHive::closeKey(key);
+    RegistryHive::reopenForTests();
+    QCOMPARE(RegistryHive::openKey(Root, "Software", &key), HiveStatus::success);
+    const std::optional<Value> value = readValue(key, "Value");
+    RegistryHive::closeKey(key);
+    QVERIFY(value);
+    QCOMPARE(value->data, QByteArray(4, '\x07'));
+    QVERIFY(damagedEntries().isEmpty());
+    QCOMPARE(permissionsOf(hiveFile()), 0600);
 }
 
 void TestDamagedHive::unopenableHiveFailsCleanly() {

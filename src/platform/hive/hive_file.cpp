@@ -74,6 +74,10 @@ public:
     HiveLock& operator=(const HiveLock&) = delete;
 
     bool held() const { return held_; }
+    QString failure() const {
+        return descriptor_.isOpen() ? QStringLiteral("another copy of the program holds its lock")
+                                    : QStringLiteral("cannot open its lock file");
+    }
 
 private:
     FileDescriptor descriptor_;
@@ -223,7 +227,7 @@ std::unique_ptr<HiveDatabase> openHive(QString* failure) {
     const QString file = folder + u'/' + QString::fromLatin1(HiveFileName);
     const HiveLock lock(file);
     if (!lock.held())
-        return failed(failure, file, QStringLiteral("another copy of the program holds its lock"));
+        return failed(failure, file, lock.failure());
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Judgement judgement = judge(file);
         switch (judgement.found) {
