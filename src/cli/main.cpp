@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 #include "platform/code_page.h"
+#include "platform/process_hardening.h"
 
 #include <QFile>
 #include <QStringList>
@@ -16,6 +17,8 @@ bool openStream(QFile& file, int descriptor, QIODevice::OpenMode mode) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The key is held in memory; a core dump would write it to disk.
+    platform::makeProcessUndumpable();
     // The system's reasons for a failure in the user's language.
     std::setlocale(LC_ALL, "");
     QFile input;
