@@ -33,6 +33,20 @@ int lengthOf(const QString& text) {
     return int(std::min<qsizetype>(text.size(), std::numeric_limits<int>::max()));
 }
 
+// The cipher sees every character the code page lacks as '?', so "漢😀" and "??"
+// would be one key: refused, with the field left for the user to mend.
+bool keyFitsTheCodePage(forms::Form& dialog, const QString& key) {
+    const platform::CodePage& codePage = platform::CodePage::active();
+    const platform::CodePage::Losses losses = codePage.lossesIn(key);
+    if (losses.units == 0)
+        return true;
+    forms::MessageBoxes::warn(
+        &dialog, QStringLiteral("Знака «%1» нет в кодовой странице %2: шифр увидел бы вместо него "
+                                "знак «?», и ключ стал бы слабее.\nВведите ключ без таких знаков.")
+                     .arg(losses.first, codePage.name()));
+    return false;
+}
+
 } // namespace
 
 Form2::Form2() : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -108,7 +122,7 @@ void Form2::SaveKey() {
 void Form2::Command1_Click(std::int16_t Index) {
     switch (Index) {
     case 0:
-        if (Text1->text().isEmpty())
+        if (Text1->text().isEmpty() || !keyFitsTheCodePage(*this, Text1->text()))
             return;
         CurrentKey = Text1->text();
         SaveKey();

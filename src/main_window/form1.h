@@ -74,7 +74,6 @@ private:
     void Text1_GotFocus();
     void Text2_GotFocus();
     void EncryptOrDecrypt();
-    bool AcceptCodePageLosses(const QString& text);
     forms::TextPane& CurrentPaneControl() const;
     void ApplyFocusRule();
 

@@ -1,14 +1,13 @@
 // The panes' focus handlers and the toolbar commands.
 #include "about_box/form7.h"
 #include "cipher/apply_cipher.h"
-#include "forms/message_boxes.h"
 #include "forms/picture_button.h"
 #include "forms/text_pane.h"
 #include "key_dialog/current_key.h"
 #include "main_window/form1.h"
 #include "main_window/toolbar.h"
 #include "main_window/window_texts.h"
-#include "platform/code_page.h"
+#include "text_files/loss_question.h"
 #include "text_files/text_files.h"
 
 namespace main_window {
@@ -108,7 +107,8 @@ void Form1::EncryptOrDecrypt() {
     } else {
         return;
     }
-    if (source->Text().isEmpty() || !AcceptCodePageLosses(source->Text())) {
+    if (source->Text().isEmpty() ||
+        !text_files::agreesToLoseCharacters(*this, source->Text(), text_files::Passage::Cipher)) {
         focusIfVisible(*source);
         return;
     }
@@ -122,23 +122,6 @@ void Form1::EncryptOrDecrypt() {
     Running = false;
     setMousePointer(forms::PointerDefault);
     focusIfVisible(*target);
-}
-
-// A character the code page lacks comes back from the cipher as '?': the
-// text would be damaged without a word, so the user decides first.
-bool Form1::AcceptCodePageLosses(const QString& text) {
-    const platform::CodePage& codePage = platform::CodePage::active();
-    const platform::CodePage::Losses losses = codePage.lossesIn(text);
-    if (losses.count == 0)
-        return true;
-    const QString question =
-        QStringLiteral("В тексте есть знаки, которых нет в кодовой странице %1: %2 (первый из них "
-                       "— «%3»).\nШифр заменит их знаком «?», и исходный текст уже не "
-                       "восстановится.\n\nПродолжить?")
-            .arg(codePage.name())
-            .arg(losses.count)
-            .arg(losses.first);
-    return forms::MessageBoxes::askYesNo(this, question);
 }
 
 } // namespace main_window

@@ -121,15 +121,19 @@ CodePage::Losses CodePage::lossesIn(const QString& text) const {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (covers(text[i].unicode()))
             continue;
-        const bool pair =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        if (losses.count == 0)
+        if (losses.units == 0) {
+            const bool pair =
+                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
             losses.first = text.mid(i, pair ? 2 : 1);
-        ++losses.count;
-        if (pair)
-            ++i;
+        }
+        ++losses.units;
     }
     return losses;
+}
+
+QString beforeFirstNul(const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
 }
 
 } // namespace platform

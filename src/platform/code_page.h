@@ -33,10 +33,10 @@ public:
     QByteArray encode(const QString& text) const;
     QString decode(const QByteArray& bytes) const;
 
-    // The characters of a text that encoding would turn into '?': how many (a
-    // surrogate pair counting once) and the first of them.
+    // What encoding a text would turn into '?': how many units, so a surrogate
+    // pair counts two, and the first such character, a pair whole.
     struct Losses {
-        int count = 0;
+        int units = 0;
         QString first;
     };
     Losses lossesIn(const QString& text) const;
@@ -47,5 +47,8 @@ private:
     std::array<char16_t, 256> units_{};
     std::array<std::uint8_t, 65536> bytes_{};
 };
+
+// ANSI strings end at their first NUL: the text before it, or all of it when it holds none.
+QString beforeFirstNul(const QString& text);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -12,6 +13,11 @@ namespace {
 std::optional<qint64>& roomPerFile() {
     static std::optional<qint64> bytes;
     return bytes;
+}
+
+bool& failNextCommit() {
+    static bool fail = false;
+    return fail;
 }
 
 QString fullDiskReason() {
@@ -36,6 +42,8 @@ std::optional<QString> failureWritingWhole(const QString& path, const QByteArray
             return file.errorString();
         written += step;
     }
+    if (std::exchange(failNextCommit(), false))
+        file.cancelWriting();
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
@@ -43,6 +51,10 @@ std::optional<QString> failureWritingWhole(const QString& path, const QByteArray
 
 void limitRoomPerFileForTests(std::optional<qint64> bytes) {
     roomPerFile() = bytes;
+}
+
+void failNextCommitForTests() {
+    failNextCommit() = true;
 }
 
 } // namespace platform

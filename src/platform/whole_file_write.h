@@ -14,5 +14,8 @@ std::optional<QString> failureWritingWhole(const QString& path, const QByteArray
 // Until cleared, a write that would put more than bytes into one file fails
 // there as on a full disk.
 void limitRoomPerFileForTests(std::optional<qint64> bytes);
+// The last step of the next write fails as a failed rename over the old file
+// would: the copy beside it is dropped and the old file stays whole.
+void failNextCommitForTests();
 
 } // namespace platform

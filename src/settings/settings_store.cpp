@@ -31,12 +31,6 @@ private:
     platform::HiveKey handle_ = 0;
 };
 
-// The text before the first NUL, or all of it when it holds none.
-QString cutAtNul(const QString& text) {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return nul < 0 ? text : text.left(nul);
-}
-
 } // namespace
 
 std::int32_t CreateKey(RootKey root, const QString& path) {
@@ -82,7 +76,7 @@ QString GetStringValue(RootKey root, const QString& path, const QString& name) {
     if (RegistryHive::queryValue(key.handle(), ansiName, &secondType, buffer.data(), &size) !=
         HiveStatus::success)
         return {};
-    return cutAtNul(platform::CodePage::active().decode(buffer));
+    return platform::beforeFirstNul(platform::CodePage::active().decode(buffer));
 }
 
 void SaveStringValue(RootKey root, const QString& path, const QString& name, const QString& data) {

@@ -6,6 +6,7 @@
 #include "forms/text_pane.h"
 #include "platform/code_page.h"
 #include "platform/whole_file_write.h"
+#include "text_files/loss_question.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,11 +23,6 @@ QString proposedName(const forms::TextPane& pane, std::int16_t paneNumber) {
         return pane.Tag();
     return paneNumber == 1 ? QStringLiteral("Исходный текст.txt")
                            : QStringLiteral("Шифрованный текст.txt");
-}
-
-QString beforeFirstNul(const QString& text) {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return nul < 0 ? text : text.left(nul);
 }
 
 QString withTextEnding(const QString& path) {
@@ -50,17 +46,6 @@ private:
     forms::Form& window_;
 };
 
-// Units the code page lacks would be written as '?' and lost for good.
-bool agreesToLoseUnits(forms::Form& window, const QString& text) {
-    const int lost = platform::CodePage::active().lossesIn(text).count;
-    if (lost == 0)
-        return true;
-    return forms::MessageBoxes::askYesNo(
-        &window, QStringLiteral("В тексте есть знаки, которых нет в кодовой странице %1: %2.\n"
-                                "В файле они станут знаком «?».\n\nСохранить всё равно?")
-                     .arg(platform::CodePage::active().name(), QString::number(lost)));
-}
-
 // The dialog asked about the name it returned; ".txt" may have made it another file.
 bool agreesToReplace(forms::Form& window, const QString& chosen, const QString& completed) {
     if (completed == chosen || !QFileInfo::exists(completed))
@@ -73,13 +58,13 @@ bool agreesToReplace(forms::Form& window, const QString& chosen, const QString& 
 
 void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber) {
     const QString text = pane.Text();
-    if (!agreesToLoseUnits(window, text))
+    if (!agreesToLoseCharacters(window, text, Passage::File))
         return;
     const std::optional<QString> answer = forms::FileDialogs::askSaveFileName(
         &window, proposedName(pane, paneNumber), {QStringLiteral("Текстовый файл (*.txt)")});
     if (!answer)
         return;
-    const QString chosen = beforeFirstNul(*answer);
+    const QString chosen = platform::beforeFirstNul(*answer);
     const QString completed = withTextEnding(chosen);
     if (!agreesToReplace(window, chosen, completed))
         return;
@@ -105,7 +90,7 @@ void OpenTextFile(forms::Form& window, forms::TextPane& pane) {
         &window, {QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("Все файлы (*.*)")});
     if (!answer)
         return;
-    ReadTextFile(window, pane, beforeFirstNul(*answer));
+    ReadTextFile(window, pane, platform::beforeFirstNul(*answer));
 }
 
 bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& path,

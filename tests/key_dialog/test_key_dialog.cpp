@@ -217,6 +217,7 @@ class KeyDialogTest : public QObject {
 private slots:
     void initTestCase() {
         Forms::setOnLastUnloaded({});
+        forms::MessageBoxes::interceptForTests();
         previousMessageHandler = qInstallMessageHandler(&recordMessage);
         forms::MessageBoxes::interceptForTests();
     }
@@ -301,6 +302,8 @@ private slots:
         QTest::newRow("plain text") << plain(OldKey.toLatin1()) << OldKey << false;
         QTest::newRow("plain text ended by a NUL")
             << plain(QByteArray("abc\0", 4)) << QStringLiteral("abc") << false;
+        QTest::newRow("plain text after a NUL")
+            << plain(QByteArray("\0abc", 4)) << DefaultKey() << false;
         QTest::newRow("plain Cyrillic, one byte a character")
             << plain("\xCA\xEB\xFE\xF7") << QStringLiteral("Ключ") << false;
         QTest::newRow("plain, longer than 32,765 characters")
@@ -428,24 +431,46 @@ private slots:
         QCOMPARE(storedProtectedKey(), std::optional<QString>(OldKey));
     }
 
+    // The cipher would see each character the code page lacks as '?': "漢😀" and
+    // "??" would be one key. Such a key is refused with a message naming the first.
     void requestsThatKeepTheDialogOpen_data() {
         QTest::addColumn<DialogAction>("request");
+        QTest::addColumn<QString>("told");
         QTest::newRow("OK with an empty field") << DialogAction([](Form2& shown) {
             clearField(shown);
             clickOk(shown);
-        });
+        }) << QString();
         QTest::newRow("Enter with an empty field") << DialogAction([](Form2& shown) {
             clearField(shown);
             QTest::keyClick(shown.Text1, Qt::Key_Return);
-        });
+        }) << QString();
         QTest::newRow("a button index that does not exist") << DialogAction([](Form2& shown) {
             shown.Command1_Click(2);
             shown.Command1_Click(-1);
-        });
+        }) << QString();
+        const auto confirmLacking = [](const QString& key, bool byEnter) {
+            return DialogAction([key, byEnter](Form2& shown) {
+                clearField(shown);
+                shown.Text1->insert(key);
+                if (byEnter)
+                    QTest::keyClick(shown.Text1, Qt::Key_Return);
+                else
+                    clickOk(shown);
+                QCOMPARE(shown.Text1->text(), key);
+            });
+        };
+        const QString lacking = QStringLiteral("Знака «%1» нет в кодовой странице windows-1251");
+        QTest::newRow("OK, ideograph, then emoji")
+            << confirmLacking(QStringLiteral("漢😀"), false) << lacking.arg(u"漢");
+        QTest::newRow("Enter, emoji after Latin")
+            << confirmLacking(QStringLiteral("ab😀"), true) << lacking.arg(u"😀");
+        QTest::newRow("OK, accent among Cyrillic")
+            << confirmLacking(QStringLiteral("Ключé"), false) << lacking.arg(u"é");
     }
 
     void requestsThatKeepTheDialogOpen() {
         QFETCH(DialogAction, request);
+        QFETCH(QString, told);
         storeProtected(OldKey);
         const std::optional<RawValue> before = storedValue();
         Form2 dialog;
@@ -458,6 +483,10 @@ private slots:
             clickCancel(shown);
         });
         QCOMPARE(dialog.Text1->text(), OldKey);
+        const QStringList shownTexts = forms::MessageBoxes::shownTexts();
+        QCOMPARE(shownTexts.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty())
+            QVERIFY2(shownTexts[0].startsWith(told), qPrintable(shownTexts[0]));
     }
 
     void cancellingDropsTheEdit_data() {

@@ -203,27 +203,50 @@ private slots:
         QCOMPARE(window->currentPane(), 2);
     }
 
-    void charactersMissingFromTheCodePageAreAskedAbout_data() {
+    // One question, naming every kind of loss the run would bring.
+    void charactersTheCipherLosesAreAskedAbout_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QStringList>("unnamed");
         QTest::addColumn<bool>("goOn");
-        QTest::newRow("Нет") << false;
-        QTest::newRow("Да") << true;
+        const QString missing = QStringLiteral("café ü \U0001F600");
+        const QString zeros = QString::fromUtf16(u"a\0b\0\0c", 6);
+        const QStringList codePage = {QStringLiteral("кодовой странице windows-1251"),
+                                      QStringLiteral("«é»"), QStringLiteral("«?»: 4;")};
+        const QStringList codeZero = {QStringLiteral("с кодом 0: 3."),
+                                      QStringLiteral("при дешифровании они не восстановятся")};
+        QTest::newRow("code page, Нет") << missing << codePage << codeZero.mid(0, 1) << false;
+        QTest::newRow("code page, Да") << missing << codePage << codeZero.mid(0, 1) << true;
+        QTest::newRow("code 0, Нет") << zeros << codeZero << codePage.mid(0, 1) << false;
+        QTest::newRow("code 0, Да") << zeros << codeZero << codePage.mid(0, 1) << true;
+        QTest::newRow("both, Нет")
+            << missing + zeros << codePage + codeZero << QStringList() << false;
+        QTest::newRow("both, Да") << missing + zeros << codePage + codeZero << QStringList()
+                                  << true;
     }
 
-    void charactersMissingFromTheCodePageAreAskedAbout() {
+    void charactersTheCipherLosesAreAskedAbout() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, named);
+        QFETCH(QStringList, unnamed);
         QFETCH(bool, goOn);
         OpenMainWindow window;
-        window->Text1->setText(QStringLiteral("café ü \U0001F600"));
+        window->Text1->setText(text);
         window->Text2->setText(QStringLiteral("before"));
         forms::MessageBoxes::answerNextQuestion(goOn);
         window.click(Command::encryptOrDecrypt);
         const QStringList asked = forms::MessageBoxes::shownTexts();
         QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked[0].contains(QStringLiteral(": 3 ")), qPrintable(asked[0]));
-        QVERIFY(asked[0].contains(QStringLiteral("«é»")));
+        for (const QString& part : named)
+            QVERIFY2(asked[0].contains(part), qPrintable(asked[0]));
+        for (const QString& part : unnamed)
+            QVERIFY2(!asked[0].contains(part), qPrintable(asked[0]));
+        QVERIFY(asked[0].endsWith(QStringLiteral("Продолжить?")));
         if (goOn) {
-            QCOMPARE(window->Text2->Text(), encryptedWithCurrentKey(window->Text1->Text()));
+            QCOMPARE(window->Text2->Text(), encryptedWithCurrentKey(text));
         } else {
             QCOMPARE(window->Text2->Text(), QStringLiteral("before"));
+            QCOMPARE(window->Text1->Text(), text);
             QVERIFY(window->Text1->hasFocus());
         }
     }

@@ -113,23 +113,27 @@ private slots:
             QCOMPARE(page.decode(bytes), text);
     }
 
-    void lossesCountCharactersAndNameTheFirst_data() {
+    // Each lost unit becomes a '?' of its own; the first lost character is named whole.
+    void lossesCountTheQuestionMarksAndNameTheFirst_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("units");
         QTest::addColumn<QString>("first");
         QTest::newRow("none") << QStringLiteral("Тайна € abc") << 0 << QString();
         QTest::newRow("one accent") << QStringLiteral("café") << 1 << QStringLiteral("é");
-        QTest::newRow("emoji counts once") << QStringLiteral("a😀") << 1 << QStringLiteral("😀");
-        QTest::newRow("several") << QStringLiteral("ü é 😀") << 3 << QStringLiteral("ü");
+        QTest::newRow("an emoji is two") << QStringLiteral("a😀") << 2 << QStringLiteral("😀");
+        QTest::newRow("several") << QStringLiteral("ü é 😀") << 4 << QStringLiteral("ü");
         QTest::newRow("a lone surrogate") << QString(QChar(0xD83D)) << 1 << QString(QChar(0xD83D));
+        QTest::newRow("code 0 is kept") << QString(QChar(u'\0')) << 0 << QString();
     }
-    void lossesCountCharactersAndNameTheFirst() {
+    void lossesCountTheQuestionMarksAndNameTheFirst() {
         QFETCH(QString, text);
-        QFETCH(int, count);
+        QFETCH(int, units);
         QFETCH(QString, first);
-        const CodePage::Losses losses = pageNamed("windows-1251").lossesIn(text);
-        QCOMPARE(losses.count, count);
+        const CodePage page = pageNamed("windows-1251");
+        const CodePage::Losses losses = page.lossesIn(text);
+        QCOMPARE(losses.units, units);
         QCOMPARE(losses.first, first);
+        QCOMPARE(page.encode(text).count('?') - text.count(u'?'), units);
     }
 
     void refusedName_data() {

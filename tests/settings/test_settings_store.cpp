@@ -194,6 +194,8 @@ void TestSettingsStore::readsFollowTheStoredForm_data() {
                                 << QByteArray();
     QTest::newRow("REG_SZ abc NUL")
         << Stored::value << REG_SZ << QByteArray("abc\0", 4) << 0 << "abc" << QByteArray();
+    QTest::newRow("REG_SZ NUL abc")
+        << Stored::value << REG_SZ << QByteArray("\0abc", 4) << 0 << "" << QByteArray();
     QTest::newRow("REG_SZ ab NUL cd")
         << Stored::value << REG_SZ << QByteArray("ab\0cd", 5) << 0 << "ab" << QByteArray();
     QTest::newRow("REG_SZ empty") << Stored::value << REG_SZ << QByteArray() << 0 << ""

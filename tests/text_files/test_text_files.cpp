@@ -3,6 +3,7 @@
 #include "forms/message_boxes.h"
 #include "forms/text_pane.h"
 #include "platform/code_page.h"
+#include "platform/whole_file_write.h"
 #include "test_main.h"
 #include "text_files/text_files.h"
 
@@ -399,13 +400,16 @@ private slots:
     void failedWriteKeepsTheOldFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<qint64>("sizeLimit");
-        QTest::newRow("missing folder") << "missing/new.txt" << qint64(-1);
-        QTest::newRow("a folder") << "folder" << qint64(-1);
-        QTest::newRow("disk full") << "old.txt" << qint64(100);
+        QTest::addColumn<bool>("commitFails");
+        QTest::newRow("missing folder") << "missing/new.txt" << qint64(-1) << false;
+        QTest::newRow("a folder") << "folder" << qint64(-1) << false;
+        QTest::newRow("disk full") << "old.txt" << qint64(100) << false;
+        QTest::newRow("final rename fails") << "old.txt" << qint64(-1) << true;
     }
     void failedWriteKeepsTheOldFile() {
         QFETCH(QString, name);
         QFETCH(qint64, sizeLimit);
+        QFETCH(bool, commitFails);
         QVERIFY(QDir(folder_->path()).mkdir("folder"));
         writeBytes(inFolder("old.txt"), "the old text, whole");
         source_->setText(QString(1000, u'ж'));
@@ -416,6 +420,8 @@ private slots:
             std::unique_ptr<FileSizeLimit> limit;
             if (sizeLimit >= 0)
                 limit = std::make_unique<FileSizeLimit>(rlim_t(sizeLimit));
+            if (commitFails)
+                platform::failNextCommitForTests();
             written = text_files::WriteTextFile(*window_, *source_, inFolder(name));
         }
 
@@ -458,24 +464,40 @@ private slots:
         QCOMPARE(source_->Tag(), replaced ? inFolder("old.txt") : QString());
     }
 
+    // The file keeps code 0; each unit the code page lacks becomes a '?' of its own.
     void textTheCodePageLacksIsSavedOnlyWhenAgreed_data() {
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("yes");
-        QTest::newRow("Да") << true;
-        QTest::newRow("Нет") << false;
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QByteArray>("written");
+        const QString lossy = QString::fromUtf16(u"a\0漢😀b", 6);
+        const QString named = QStringLiteral("(первый из них — «漢»).\nВ файле они станут знаками "
+                                             "«?», всего знаков «?»: 3.\n\nСохранить всё равно?");
+        QTest::newRow("Да") << lossy << true << named << QByteArray("a\0???b", 6);
+        QTest::newRow("Нет") << lossy << false << named << QByteArray();
+        QTest::newRow("code 0 alone asks nothing")
+            << QString::fromUtf16(u"a\0b", 3) << true << QString() << QByteArray("a\0b", 3);
     }
     void textTheCodePageLacksIsSavedOnlyWhenAgreed() {
+        QFETCH(QString, text);
         QFETCH(bool, yes);
-        source_->setText(QStringLiteral("a漢b"));
-        MessageBoxes::answerNextQuestion(yes);
+        QFETCH(QString, named);
+        QFETCH(QByteArray, written);
+        source_->setText(text);
+        if (!named.isEmpty())
+            MessageBoxes::answerNextQuestion(yes);
         FileDialogs::answerNext(inFolder("lossy.txt"));
 
         text_files::SaveTextAs(*window_, *source_, 1);
 
-        QCOMPARE(MessageBoxes::shownTexts().size(), 1);
+        const QStringList asked = MessageBoxes::shownTexts();
+        QCOMPARE(asked.size(), named.isEmpty() ? 0 : 1);
+        if (!named.isEmpty())
+            QVERIFY2(asked.first().endsWith(named), qPrintable(asked.first()));
         QCOMPARE(FileDialogs::requestsForTests().size(), yes ? 1 : 0);
         QCOMPARE(entriesOf(folder_->path()), yes ? QStringList{"lossy.txt"} : QStringList{});
         if (yes)
-            QCOMPARE(contentsOf(inFolder("lossy.txt")), QByteArray("a?b"));
+            QCOMPARE(contentsOf(inFolder("lossy.txt")), written);
     }
 
     void saveThroughTheRealDialog() {

@@ -1,0 +1,56 @@
+#include "text_files/loss_question.h"
+
+#include "forms/form.h"
+#include "forms/message_boxes.h"
+#include "platform/code_page.h"
+
+#include <QStringList>
+
+namespace text_files {
+
+namespace {
+
+// Each unit the code page lacks becomes one '?', so a surrogate pair leaves two.
+QString codePageLosses(const QString& text, Passage passage) {
+    const platform::CodePage& codePage = platform::CodePage::active();
+    const platform::CodePage::Losses losses = codePage.lossesIn(text);
+    if (losses.units == 0)
+        return {};
+    const QString found =
+        QStringLiteral("В тексте есть знаки, которых нет в кодовой странице %1 (первый из них — "
+                       "«%2»).\n")
+            .arg(codePage.name(), losses.first);
+    const QString fate =
+        passage == Passage::File
+            ? QStringLiteral("В файле они станут знаками «?», всего знаков «?»: %1.")
+            : QStringLiteral("Шифр заменит их знаками «?», всего знаков «?»: %1; при "
+                             "дешифровании они не восстановятся.");
+    return found + fate.arg(losses.units);
+}
+
+// Code 0 XOR a key character is that key character: the cipher writes the key in
+// its place, and decrypting gives the key character back, not code 0.
+QString nulLosses(const QString& text, Passage passage) {
+    const qsizetype nuls = text.count(QChar(u'\0'));
+    if (passage == Passage::File || nuls == 0)
+        return {};
+    return QStringLiteral("В тексте есть знаки с кодом 0: %1.\nШифр заменит их знаками ключа, и "
+                          "при дешифровании они не восстановятся.")
+        .arg(nuls);
+}
+
+} // namespace
+
+bool agreesToLoseCharacters(forms::Form& window, const QString& text, Passage passage) {
+    QStringList paragraphs;
+    for (const QString& loss : {codePageLosses(text, passage), nulLosses(text, passage)})
+        if (!loss.isEmpty())
+            paragraphs.append(loss);
+    if (paragraphs.isEmpty())
+        return true;
+    paragraphs.append(passage == Passage::File ? QStringLiteral("Сохранить всё равно?")
+                                               : QStringLiteral("Продолжить?"));
+    return forms::MessageBoxes::askYesNo(&window, paragraphs.join(QStringLiteral("\n\n")));
+}
+
+} // namespace text_files
