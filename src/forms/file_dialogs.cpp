@@ -1,8 +1,13 @@
 #include "forms/file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 #include <deque>
 
 namespace forms {
@@ -17,6 +22,12 @@ struct Interception {
 Interception& interception() {
     static Interception state;
     return state;
+}
+
+// The folder of the last file chosen in this run, where the next dialog starts.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
 }
 
 bool answerQueued() {
@@ -54,16 +65,66 @@ void letEveryFilePatternMatchAll(QFileDialog& dialog) {
     apply(dialog.selectedNameFilter());
 }
 
+// The dialog sizes its columns for short English texts ("128.88 GB",
+// "mp3Folder"), so longer sizes and types are cut. Once a folder is listed, every
+// column gets the width its texts need, and the dialog grows to show them all, as
+// far as the screen allows.
+void fitColumns(QFileDialog& dialog, QTreeView& view) {
+    // Public only on the base class.
+    const QAbstractItemView& items = view;
+    QHeaderView* header = view.header();
+    int needed = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const int width =
+            std::max({items.sizeHintForColumn(column), header->sectionSizeHint(column),
+                      column == 0 ? header->sectionSize(column) : 0});
+        header->resizeSection(column, width);
+        needed += width;
+    }
+    const int missing = needed - view.viewport()->width();
+    if (missing <= 0)
+        return;
+    const int frame = dialog.frameGeometry().width() - dialog.width();
+    const int widest = dialog.screen()->availableGeometry().width() - frame;
+    dialog.resize(std::min(dialog.width() + missing, widest), dialog.height());
+}
+
+void fitColumnsWhenListed(QFileDialog& dialog) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (model == nullptr || view == nullptr)
+        return;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view,
+                     [&dialog, view] { fitColumns(dialog, *view); });
+}
+
+// Not where the dialog last looked, nor a folder remembered from an earlier run.
+void startInLastFolder(QFileDialog& dialog) {
+    const QString& folder = lastFolder();
+    const bool usable = !folder.isEmpty() && QFileInfo(folder).isDir();
+    dialog.setDirectory(usable ? folder : QDir::currentPath());
+}
+
 void prepare(QFileDialog& dialog, const QStringList& filters) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(filters);
     letEveryFilePatternMatchAll(dialog);
+    fitColumnsWhenListed(dialog);
+    startInLastFolder(dialog);
+}
+
+std::optional<QString> remembered(std::optional<QString> chosen) {
+    if (chosen)
+        lastFolder() = QFileInfo(*chosen).absolutePath();
+    return chosen;
 }
 
 std::optional<QString> chosenFile(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return remembered(dialog.selectedFiles().constFirst());
 }
 
 } // namespace
@@ -72,7 +133,7 @@ std::optional<QString> FileDialogs::askSaveFileName(QWidget* owner, const QStrin
                                                     const QStringList& filters) {
     interception().requests.append({Request::Kind::Save, proposedName, filters});
     if (answerQueued())
-        return takeQueuedAnswer();
+        return remembered(takeQueuedAnswer());
 
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -89,7 +150,7 @@ std::optional<QString> FileDialogs::askSaveFileName(QWidget* owner, const QStrin
 std::optional<QString> FileDialogs::askOpenFileName(QWidget* owner, const QStringList& filters) {
     interception().requests.append({Request::Kind::Open, QString(), filters});
     if (answerQueued())
-        return takeQueuedAnswer();
+        return remembered(takeQueuedAnswer());
 
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -107,8 +168,8 @@ QList<FileDialogs::Request> FileDialogs::requestsForTests() {
 }
 
 void FileDialogs::clearForTests() {
-    interception().answers.clear();
-    interception().requests.clear();
+    interception() = {};
+    lastFolder().clear();
 }
 
 } // namespace forms

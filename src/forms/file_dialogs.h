@@ -15,12 +15,12 @@ namespace forms {
 class FileDialogs {
 public:
     // nullopt when the user cancels. A proposed name with a folder opens the dialog
-    // in that folder; a bare name opens it where the dialog chooses (the folder
-    // last visited, at first the current one). The dialog asks before the name it
-    // returns replaces an existing file.
+    // in that folder; a bare name opens it in the folder of the file last chosen
+    // in this run (the current folder when there is none, or it is gone). The
+    // dialog asks before the name it returns replaces an existing file.
     static std::optional<QString> askSaveFileName(QWidget* owner, const QString& proposedName,
                                                   const QStringList& filters);
-    // Accepts only an existing file.
+    // Accepts only an existing file. Opens where a bare proposed name would.
     static std::optional<QString> askOpenFileName(QWidget* owner, const QStringList& filters);
 
     struct Request {
@@ -31,9 +31,10 @@ public:
     };
 
     // The next call returns this answer without showing a dialog, and without
-    // asking about replacing a file.
+    // asking about replacing a file; a path is remembered as if chosen.
     static void answerNext(std::optional<QString> answer);
     static QList<Request> requestsForTests();
+    // Also forgets the folder last chosen.
     static void clearForTests();
 };
 

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -128,6 +131,34 @@ bool listsEnabled(QFileDialog& dialog, const QString& name) {
         const QModelIndex entry = model->index(row, 0, list->rootIndex());
         if (entry.data().toString() == name)
             return entry.flags().testFlag(Qt::ItemIsEnabled);
+    }
+    return false;
+}
+
+// The titles of the detail view's columns narrower than their texts, or
+// reaching past the view.
+QStringList cutColumns(QTreeView& view) {
+    const QAbstractItemView& items = view;
+    const QHeaderView* header = view.header();
+    QStringList cut;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        if (header->sectionSize(column) < items.sizeHintForColumn(column) ||
+            right > view.viewport()->width())
+            cut.append(header->model()->headerData(column, Qt::Horizontal).toString());
+    }
+    return cut;
+}
+
+// Whether the detail view shows the entry's size, which is filled in last.
+bool sizeListed(QTreeView& view, const QString& name) {
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; row < model->rowCount(view.rootIndex()); ++row) {
+        const QModelIndex entry = model->index(row, 0, view.rootIndex());
+        if (entry.data().toString() == name)
+            return !entry.siblingAtColumn(1).data().toString().isEmpty();
     }
     return false;
 }
@@ -556,6 +587,75 @@ private slots:
         QVERIFY(!listedUnderTextFilter);
         QVERIFY(listedUnderAllFiles);
         verifyPaneUnchanged(*encrypted_, QStringLiteral("без точки"), inFolder("README"));
+    }
+
+    // Qt's own widths cut sizes such as "120 bytes" and types such as "plain text document".
+    void theRealDialogShowsEveryColumnWhole() {
+        writeBytes(inFolder("placement.txt"), QByteArray(120, 'x'));
+        window_->show();
+        QStringList cut;
+        bool listed = false;
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            [[maybe_unused]] const bool whole = QTest::qWaitFor([&] {
+                listed = sizeListed(*view, QStringLiteral("placement.txt"));
+                cut = cutColumns(*view);
+                return listed && cut.isEmpty();
+            });
+            dialog.reject();
+        });
+
+        text_files::OpenTextFile(*window_, *source_);
+
+        QVERIFY(listed);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", ")));
+    }
+
+    void aBareNameStartsInTheFolderLastUsed_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("byOpen");
+        QTest::addColumn<bool>("folderRemoved");
+        QTest::newRow("after an open") << "used/a.txt" << true << false;
+        QTest::newRow("after a save") << "used/b.txt" << false << false;
+        QTest::newRow("a folder since removed") << "used/a.txt" << true << true;
+    }
+    void aBareNameStartsInTheFolderLastUsed() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, byOpen);
+        QFETCH(bool, folderRemoved);
+        QVERIFY(QDir(folder_->path()).mkdir("used"));
+        QVERIFY(QDir(folder_->path()).mkdir("other"));
+        writeBytes(inFolder("used/a.txt"), "a");
+        window_->show();
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            dialog.setDirectory(inFolder("used"));
+            typeFileNameAndEnter(dialog, QFileInfo(chosen).fileName());
+        });
+        if (byOpen)
+            text_files::OpenTextFile(*window_, *encrypted_);
+        else
+            text_files::SaveTextAs(*window_, *encrypted_, 2);
+        QCOMPARE(encrypted_->Tag(), inFolder(chosen));
+        // A folder only looked into is not the one last used.
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            dialog.setDirectory(inFolder("other"));
+            dialog.reject();
+        });
+        text_files::OpenTextFile(*window_, *encrypted_);
+        if (folderRemoved)
+            QVERIFY(QDir(inFolder("used")).removeRecursively());
+        QString shownFolder;
+        QString shownName;
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            shownFolder = dialog.directory().absolutePath();
+            shownName = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            dialog.reject();
+        });
+
+        text_files::SaveTextAs(*window_, *source_, 1);
+
+        QCOMPARE(shownFolder, folderRemoved ? folder_->path() : inFolder("used"));
+        QCOMPARE(shownName, QStringLiteral("Исходный текст.txt"));
     }
 };
 
