@@ -1,6 +1,9 @@
 #include "forms/form.h"
 
+#include "forms/separator_line.h"
+
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -36,9 +39,51 @@ float screenTwipsPerPixel(const QScreen& screen) {
     return dpi > 0 ? float(1440.0 / dpi) : 15.0f;
 }
 
+// A screen reader meets a window as a frame or a dialog named by its caption,
+// holding its controls; lines drawn on the window only decorate it and are left
+// out, so that nobody has to wade through them.
+class FormAccessible : public QAccessibleWidget {
+public:
+    explicit FormAccessible(Form* form)
+        : QAccessibleWidget(form, form->windowType() == Qt::Dialog ? QAccessible::Dialog
+                                                                   : QAccessible::Window) {}
+
+    int childCount() const override { return int(controls().size()); }
+
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> all = controls();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index])
+                                                : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(controls().indexOf(child->object())) : -1;
+    }
+
+private:
+    QList<QWidget*> controls() const {
+        QList<QWidget*> found;
+        for (QObject* child : widget()->children()) {
+            auto* control = qobject_cast<QWidget*>(child);
+            if (control && !control->isWindow() && !dynamic_cast<SeparatorLine*>(control))
+                found.append(control);
+        }
+        return found;
+    }
+};
+
+QAccessibleInterface* formAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("forms::Form"))
+        return nullptr;
+    auto* form = qobject_cast<Form*>(object);
+    return form ? new FormAccessible(form) : nullptr;
+}
+
 } // namespace
 
 Form::Form(Qt::WindowFlags flags) : QWidget(nullptr, flags) {
+    static const bool accessibleAsAWindow = (QAccessible::installFactory(formAccessible), true);
+    Q_UNUSED(accessibleAsAWindow);
     setMouseTracking(true);
 }
 
