@@ -52,21 +52,59 @@ public:
     }
 };
 
+bool isSecret(const QObject* object) {
+    const auto* field = dynamic_cast<const TextField*>(object);
+    return field && field->echoMode() != QLineEdit::Normal;
+}
+
+bool tellsTheText(QAccessible::Event type) {
+    switch (type) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::ValueChanged:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QAccessible::UpdateHandler& handlerBefore() {
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+
+// The line edit announces every edit with the text inserted and removed, the
+// key in the clear; a secret field's edits stay unannounced. Every other
+// event goes on as before, to the platform unless a handler was there first.
+void passOnAllButSecretEdits(QAccessibleEvent* event) {
+    if (tellsTheText(event->type()) && isSecret(event->object()))
+        return;
+    if (const QAccessible::UpdateHandler before = handlerBefore()) {
+        before(event);
+        return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(passOnAllButSecretEdits);
+}
+
 // Without Q_OBJECT of its own the field's class is asked for as QLineEdit.
 QAccessibleInterface* textFieldAccessible(const QString& className, QObject* object) {
     if (className != QLatin1String("QLineEdit"))
         return nullptr;
-    auto* field = dynamic_cast<TextField*>(object);
-    if (!field || field->echoMode() == QLineEdit::Normal)
-        return nullptr;
-    return new HiddenTextAccessible(field);
+    return isSecret(object) ? new HiddenTextAccessible(dynamic_cast<TextField*>(object)) : nullptr;
 }
 
 } // namespace
 
 TextField::TextField(QWidget* parent)
     : QLineEdit(parent), TwipsControl(static_cast<QWidget&>(*this)) {
-    static const bool hiddenWhenSecret = (QAccessible::installFactory(textFieldAccessible), true);
+    static const bool hiddenWhenSecret =
+        (QAccessible::installFactory(textFieldAccessible),
+         handlerBefore() = QAccessible::installUpdateHandler(passOnAllButSecretEdits), true);
     Q_UNUSED(hiddenWhenSecret);
 }
 

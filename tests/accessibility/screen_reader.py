@@ -13,6 +13,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TITLE = "Тайнослов"
 DEFAULT_KEY = "47rrKK26$$"
@@ -32,10 +33,18 @@ class Failure(Exception):
     pass
 
 
+def pump_events():
+    # Events from the bus reach their listeners only while the main loop runs.
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
 def wait_for(what, probe, timeout=20.0):
     deadline = time.monotonic() + timeout
     last = None
     while time.monotonic() < deadline:
+        pump_events()
         try:
             found = probe()
             if found:
@@ -138,7 +147,33 @@ def check_cipher(frame, cipher_tool):
     print(f"encrypted {plain!r} into {got!r}")
 
 
+class EventsOf:
+    """Records what the objects of one role announce while the key is shown."""
+
+    KINDS = ("object:text-changed", "object:text-caret-moved",
+             "object:property-change:accessible-value")
+
+    def __init__(self, role):
+        self.role = role
+        self.heard = []
+        pyatspi.Registry.registerEventListener(self.hear, *self.KINDS)
+
+    def hear(self, event):
+        try:
+            if event.source.getRole() == self.role:
+                self.heard.append((event.type, event.detail1, event.detail2, str(event.any_data)))
+        except Exception as error:
+            self.heard.append(("unreadable", 0, 0, str(error)))
+
+    def stop(self):
+        pump_events()
+        pyatspi.Registry.deregisterEventListener(self.hear, *self.KINDS)
+        return self.heard
+
+
 def check_key_dialog(frame):
+    # Cancel puts the key in force back into the field, an edit a screen reader hears.
+    events = EventsOf(pyatspi.ROLE_PASSWORD_TEXT)
     press(descendant(frame, pyatspi.ROLE_PUSH_BUTTON, "Ключ"))
     dialog = wait_for("the key dialog", lambda: window(pyatspi.ROLE_DIALOG, "Ключ"))
     field = descendant(dialog, pyatspi.ROLE_PASSWORD_TEXT)
@@ -153,6 +188,9 @@ def check_key_dialog(frame):
             check(DEFAULT_KEY not in said, f"{node.getRoleName()} tells the key")
     press(descendant(dialog, pyatspi.ROLE_PUSH_BUTTON, "Отмена"))
     wait_for("the key dialog to close", lambda: window(pyatspi.ROLE_DIALOG, "Ключ") is None)
+    time.sleep(0.5)
+    heard = events.stop()
+    check(not heard, f"the key field announced {heard}")
     print("key dialog: the field tells neither the key nor its length")
 
 
