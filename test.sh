@@ -14,7 +14,7 @@ TEST_PACKAGES=(xvfb xauth xdotool openbox imagemagick desktop-file-utils appstre
 PACKAGE_PACKAGES=(dpkg-dev lintian)
 # A screen reader's view: the accessibility bus on a private session bus, on X
 # and on a headless Wayland compositor.
-ACCESSIBILITY_PACKAGES=(dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 weston qt6-wayland)
+ACCESSIBILITY_PACKAGES=(dbus-daemon at-spi2-core python3-pyatspi weston qt6-wayland)
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
     "${ACCESSIBILITY_PACKAGES[@]}"
