@@ -1,7 +1,5 @@
 #include "forms/form.h"
 
-#include "forms/separator_line.h"
-
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -40,8 +38,9 @@ float screenTwipsPerPixel(const QScreen& screen) {
 }
 
 // A screen reader meets a window as a frame or a dialog named by its caption,
-// holding its controls; lines drawn on the window only decorate it and are left
-// out, so that nobody has to wade through them.
+// holding its controls. What only decorates the window (the lines drawn on it,
+// a plain strip) has no name, no role and nothing inside: it is left out, so
+// that nobody has to wade through empty objects.
 class FormAccessible : public QAccessibleWidget {
 public:
     explicit FormAccessible(Form* form)
@@ -51,22 +50,31 @@ public:
     int childCount() const override { return int(controls().size()); }
 
     QAccessibleInterface* child(int index) const override {
-        const QList<QWidget*> all = controls();
-        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index])
-                                                : nullptr;
+        const QList<QAccessibleInterface*> all = controls();
+        return index >= 0 && index < all.size() ? all[index] : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child ? int(controls().indexOf(child->object())) : -1;
+        const QList<QAccessibleInterface*> all = controls();
+        const auto at = std::find(all.begin(), all.end(), child);
+        return at == all.end() ? -1 : int(at - all.begin());
     }
 
 private:
-    QList<QWidget*> controls() const {
-        QList<QWidget*> found;
+    static bool onlyDecorates(QAccessibleInterface& face) {
+        return face.role() == QAccessible::Client && face.text(QAccessible::Name).isEmpty() &&
+               face.childCount() == 0;
+    }
+
+    QList<QAccessibleInterface*> controls() const {
+        QList<QAccessibleInterface*> found;
         for (QObject* child : widget()->children()) {
             auto* control = qobject_cast<QWidget*>(child);
-            if (control && !control->isWindow() && !dynamic_cast<SeparatorLine*>(control))
-                found.append(control);
+            if (!control || control->isWindow())
+                continue;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+            if (face && !onlyDecorates(*face))
+                found.append(face);
         }
         return found;
     }

@@ -2,7 +2,7 @@
 // pixels wide, in one of the palette's 3-D colours. Like a pen it lies centred on
 // its coordinates, so a 1-pixel light line drawn over a 2-pixel dark one leaves an
 // etched groove. It takes no mouse input: moves over it belong to the window,
-// and a screen reader does not meet it (the window leaves it out).
+// and, nameless and empty, it is not shown to a screen reader (see Form).
 #pragma once
 
 #include <QPalette>
