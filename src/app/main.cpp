@@ -28,7 +28,7 @@ void printUsage() {
                stdout);
     for (const main_window::CommandShortcut& command : main_window::commandShortcuts)
         std::printf("  %-14s %s\n", command.keys, command.meaning);
-    std::fputs("  Esc            exit, as the close box\n"
+    std::fputs("  Esc            exit, as Ctrl+Q\n"
                "\n"
                "  --help         show this text and exit\n"
                "  --version      show the version and exit\n"

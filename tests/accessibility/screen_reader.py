@@ -97,6 +97,10 @@ def descendant(node, role, name=None):
         node, lambda a: a.getRole() == role and (name is None or a.name == name))
 
 
+def named_child(node, name):
+    return next(child for child in children(node) if child.name == name)
+
+
 def press(node):
     actions = node.queryAction()
     for index in range(actions.nActions):
@@ -122,8 +126,8 @@ def check_main_window(frame):
         check(name in named and named[name].getRole() == pyatspi.ROLE_PUSH_BUTTON,
               f"no button named {name!r} in {sorted(named)}")
     for name in PANES:
-        check(name in named and named[name].getRole() == pyatspi.ROLE_TEXT,
-              f"no text pane named {name!r}")
+        check(name in named, f"no pane named {name!r}")
+        named[name].queryEditableText()  # raises NotImplementedError if it is not editable text
     check(STATUS in named and named[STATUS].getRole() == pyatspi.ROLE_LABEL,
           "no status line")
     nameless = [child.getRoleName() for child in children(frame)
@@ -137,8 +141,8 @@ def check_cipher(frame, cipher_tool):
                   if printable(cipher_of(cipher_tool, t, DEFAULT_KEY))), None)
     check(plain is not None, "no candidate text enciphers to printable characters")
     expected = cipher_of(cipher_tool, plain, DEFAULT_KEY)
-    source = descendant(frame, pyatspi.ROLE_TEXT, PANES[0])
-    target = descendant(frame, pyatspi.ROLE_TEXT, PANES[1])
+    source = named_child(frame, PANES[0])
+    target = named_child(frame, PANES[1])
     source.queryEditableText().insertText(0, plain, len(plain))
     wait_for("the source pane to hold the text", lambda: text_of(source) == plain)
     press(descendant(frame, pyatspi.ROLE_PUSH_BUTTON, "Шифровать"))
@@ -213,7 +217,7 @@ def main():
         check_key_dialog(frame)
         press(descendant(frame, pyatspi.ROLE_PUSH_BUTTON, "Выход"))
         check(process.wait(timeout=20) == 0, "the program did not end cleanly")
-    except (Failure, subprocess.TimeoutExpired) as error:
+    except (Failure, NotImplementedError, StopIteration, subprocess.TimeoutExpired) as error:
         print(f"FAILED: {error}", file=sys.stderr)
         process.kill()
         return 1
