@@ -1,6 +1,7 @@
 #include "build_settings.h"
 #include "forms/form.h"
 #include "main_window/form1.h"
+#include "main_window/toolbar.h"
 #include "platform/code_page.h"
 #include "platform/process_hardening.h"
 #include "platform/qt_translations.h"
@@ -26,9 +27,14 @@ void printUsage() {
                "\n"
                "Keys of the main window:\n",
                stdout);
-    for (const main_window::CommandShortcut& command : main_window::commandShortcuts)
-        std::printf("  %-14s %s\n", command.keys, command.meaning);
-    std::fputs("  Esc            exit, as Ctrl+Q\n"
+    for (const main_window::ToolbarButton& button : main_window::toolbar) {
+        const QString meaning = button.statusHint.isEmpty()
+                                    ? main_window::encryptTip.toString() + QStringLiteral(" / ") +
+                                          main_window::decryptTip.toString()
+                                    : button.statusHint.toString();
+        std::printf("  %-14s %s\n", button.keys, qPrintable(meaning));
+    }
+    std::fputs("  Esc            as Ctrl+Q\n"
                "\n"
                "  --help         show this text and exit\n"
                "  --version      show the version and exit\n"

@@ -99,13 +99,14 @@ void Form1::createPanes() {
 // A key runs exactly its button's click, in the middle of a cipher run too; a
 // screen reader finds the key in the button's description.
 void Form1::createShortcuts() {
-    for (const CommandShortcut& command : commandShortcuts) {
-        const QKeySequence keys(QString::fromLatin1(command.keys));
+    for (const ToolbarButton& design : toolbar) {
+        const QKeySequence keys(QString::fromLatin1(design.keys));
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this,
-                [this, index = command.index] { Command1_Click(index); });
-        Command1[std::size_t(command.index)]->setAccessibleDescription(
-            QStringLiteral("Клавиши: ") + keys.toString(QKeySequence::NativeText));
+                [this, index = std::int16_t(design.command)] { Command1_Click(index); });
+        commandButton(design.command)
+            ->setAccessibleDescription(QStringLiteral("Клавиши: ") +
+                                       keys.toString(QKeySequence::NativeText));
     }
 }
 

@@ -30,24 +30,6 @@ inline constexpr float MinWindowWidth = 7220;
 
 inline constexpr int SeparatorCount = 5;
 
-// The keys of the toolbar's commands, none of them an editing key of a pane.
-struct CommandShortcut {
-    std::int16_t index;
-    const char* keys;
-    const char* meaning;
-};
-inline constexpr CommandShortcut commandShortcuts[ButtonCount] = {
-    {0, "Ctrl+E", "encrypt or decrypt"},
-    {8, "Ctrl+.", "stop"},
-    {7, "Ctrl+O", "open"},
-    {6, "Ctrl+S", "save"},
-    {3, "Ctrl+Shift+K", "key"},
-    {5, "Ctrl+L", "clear the current pane"},
-    {2, "Ctrl+Shift+L", "clear both panes"},
-    {4, "F1", "About"},
-    {1, "Ctrl+Q", "exit"},
-};
-
 class Form1 : public forms::Form {
     Q_OBJECT
 public:

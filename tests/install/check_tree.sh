@@ -65,8 +65,8 @@ trap 'rm -rf "$scratch"' EXIT
     version=$("$prefix/bin/tainoslov" --version)
     [ "$version" = "tainoslov (Тайнослов) 1.8.0" ] || fail "--version printed: $version"
     help=$("$prefix/bin/tainoslov" --help)
-    for words in 'Usage: tainoslov \[FILE\]' 'Ctrl\+E +encrypt or decrypt' 'F1 +About' \
-        'recover the key stream'; do
+    for words in 'Usage: tainoslov \[FILE\]' 'Ctrl\+E +Шифровать / Дешифровать' \
+        'F1 +Информация о программе' 'recover the key stream'; do
         grep -qE "$words" <<<"$help" || fail "--help does not tell: $words"
     done
     touch -- --help

@@ -12,6 +12,7 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+using main_window::Command;
 using test_support::OpenMainWindow;
 
 namespace {
@@ -23,11 +24,8 @@ QString encryptedWithCurrentKey(const QString& text) {
     return cipher::ApplyCipher(text, key_dialog::CurrentKey, running, quiet);
 }
 
-QKeySequence keysOf(int index) {
-    for (const main_window::CommandShortcut& command : main_window::commandShortcuts)
-        if (command.index == index)
-            return QKeySequence(QString::fromLatin1(command.keys));
-    return {};
+QKeySequence keysOf(Command command) {
+    return QKeySequence(QString::fromLatin1(main_window::toolbarButton(command).keys));
 }
 
 // Presses the command's keys in the widget that has the focus, as a user does.
@@ -38,16 +36,16 @@ void press(const QKeySequence& keys) {
     QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
 }
 
-void pressCommand(int index) {
-    press(keysOf(index));
+void pressCommand(Command command) {
+    press(keysOf(command));
 }
 
 // The commands whose keys are the desktop's own for the same thing.
-bool isTheCommandsOwnStandardKey(int index, QKeySequence::StandardKey standard) {
-    return (index == 7 && standard == QKeySequence::Open) ||
-           (index == 6 && standard == QKeySequence::Save) ||
-           (index == 1 && standard == QKeySequence::Quit) ||
-           (index == 4 && standard == QKeySequence::HelpContents);
+bool isTheCommandsOwnStandardKey(Command command, QKeySequence::StandardKey standard) {
+    return (command == Command::open && standard == QKeySequence::Open) ||
+           (command == Command::save && standard == QKeySequence::Save) ||
+           (command == Command::exit && standard == QKeySequence::Quit) ||
+           (command == Command::about && standard == QKeySequence::HelpContents);
 }
 
 } // namespace
@@ -67,19 +65,19 @@ private slots:
     // keep working, so no command takes one of the platform's standard keys.
     void everyCommandHasItsOwnKeyAndNoneIsAStandardOne() {
         QList<QKeySequence> taken;
-        for (const main_window::CommandShortcut& command : main_window::commandShortcuts) {
-            const QKeySequence keys(QString::fromLatin1(command.keys));
-            QVERIFY2(!keys.isEmpty(), command.keys);
-            QVERIFY2(!taken.contains(keys), command.keys);
+        for (const main_window::ToolbarButton& button : main_window::toolbar) {
+            const QKeySequence keys(QString::fromLatin1(button.keys));
+            QVERIFY2(!keys.isEmpty(), button.keys);
+            QVERIFY2(!taken.contains(keys), button.keys);
             taken << keys;
             const QMetaEnum standards = QMetaEnum::fromType<QKeySequence::StandardKey>();
             for (int i = 0; i < standards.keyCount(); ++i) {
                 const auto standard = QKeySequence::StandardKey(standards.value(i));
-                if (isTheCommandsOwnStandardKey(command.index, standard))
+                if (isTheCommandsOwnStandardKey(button.command, standard))
                     continue;
                 QVERIFY2(!QKeySequence::keyBindings(standard).contains(keys),
                          qPrintable(QStringLiteral("%1 is also %2")
-                                        .arg(QString::fromLatin1(command.keys),
+                                        .arg(QString::fromLatin1(button.keys),
                                              QString::fromLatin1(standards.key(i)))));
             }
         }
@@ -88,18 +86,15 @@ private slots:
 
     void eachButtonTellsItsKeysAndKeepsItsToolTip() {
         OpenMainWindow w;
-        const QStringList toolTips = {"Шифровать", "Выход",       "Очистить все",
-                                      "Ключ",      "О программе", "Очистить текущее",
-                                      "Сохранить", "Открыть",     "Стоп"};
-        for (int index = 0; index < main_window::ButtonCount; ++index) {
-            forms::PictureButton* button = w->Command1[std::size_t(index)];
-            QCOMPARE(button->toolTip(), toolTips[index]);
+        for (const main_window::ToolbarButton& design : main_window::toolbar) {
+            forms::PictureButton* button = w->commandButton(design.command);
+            QCOMPARE(button->toolTip(), design.toolTip.toString());
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
             QVERIFY(face);
-            QCOMPARE(face->text(QAccessible::Name), toolTips[index]);
+            QCOMPARE(face->text(QAccessible::Name), design.toolTip.toString());
             QCOMPARE(face->text(QAccessible::Description),
                      QStringLiteral("Клавиши: ") +
-                         keysOf(index).toString(QKeySequence::NativeText));
+                         keysOf(design.command).toString(QKeySequence::NativeText));
         }
     }
 
@@ -107,30 +102,30 @@ private slots:
         OpenMainWindow w;
         w.clickInto(w->Text1);
         test_support::typeText(w->Text1, QStringLiteral("Тайна"));
-        pressCommand(0);
+        pressCommand(Command::encryptOrDecrypt);
         QCOMPARE(w->Text1->Text(), QStringLiteral("Тайна"));
         QCOMPARE(w->Text2->Text(), encryptedWithCurrentKey(QStringLiteral("Тайна")));
         QVERIFY(w->Text2->hasFocus());
-        pressCommand(0);
+        pressCommand(Command::encryptOrDecrypt);
         QCOMPARE(w->Text1->Text(), QStringLiteral("Тайна"));
         QVERIFY(w->Text1->hasFocus());
     }
 
     void clearKeys_data() {
-        QTest::addColumn<int>("command");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<int>("currentPane");
         QTest::addColumn<QString>("left1");
         QTest::addColumn<QString>("left2");
-        QTest::newRow("clear current, source pane") << 5 << 1 << ""
+        QTest::newRow("clear current, source pane") << Command::clearCurrent << 1 << ""
                                                     << "two";
-        QTest::newRow("clear current, encrypted pane") << 5 << 2 << "one"
+        QTest::newRow("clear current, encrypted pane") << Command::clearCurrent << 2 << "one"
                                                        << "";
-        QTest::newRow("clear all") << 2 << 2 << ""
+        QTest::newRow("clear all") << Command::clearAll << 2 << ""
                                    << "";
     }
 
     void clearKeys() {
-        QFETCH(int, command);
+        QFETCH(Command, command);
         QFETCH(int, currentPane);
         QFETCH(QString, left1);
         QFETCH(QString, left2);
@@ -146,14 +141,14 @@ private slots:
     }
 
     void fileKeysAskForTheirFile_data() {
-        QTest::addColumn<int>("command");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<int>("kind");
-        QTest::newRow("open") << 7 << int(forms::FileDialogs::Request::Kind::Open);
-        QTest::newRow("save") << 6 << int(forms::FileDialogs::Request::Kind::Save);
+        QTest::newRow("open") << Command::open << int(forms::FileDialogs::Request::Kind::Open);
+        QTest::newRow("save") << Command::save << int(forms::FileDialogs::Request::Kind::Save);
     }
 
     void fileKeysAskForTheirFile() {
-        QFETCH(int, command);
+        QFETCH(Command, command);
         QFETCH(int, kind);
         OpenMainWindow w;
         w.clickInto(w->Text2);
@@ -166,14 +161,14 @@ private slots:
     }
 
     void windowKeysShowTheirWindowModally_data() {
-        QTest::addColumn<int>("command");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("key") << 3 << QStringLiteral("Ключ");
-        QTest::newRow("About") << 4 << QStringLiteral("О Программе \"Тайнослов\"");
+        QTest::newRow("key") << Command::key << QStringLiteral("Ключ");
+        QTest::newRow("About") << Command::about << QStringLiteral("О Программе \"Тайнослов\"");
     }
 
     void windowKeysShowTheirWindowModally() {
-        QFETCH(int, command);
+        QFETCH(Command, command);
         QFETCH(QString, caption);
         OpenMainWindow w;
         QString shownCaption;
@@ -190,21 +185,21 @@ private slots:
 
     void theExitKeyEndsTheProgram() {
         OpenMainWindow w;
-        pressCommand(1);
+        pressCommand(Command::exit);
         QVERIFY(!w->IsLoaded());
         QCOMPARE(w.programEnds(), 1);
     }
 
     void keysDuringARun_data() {
-        QTest::addColumn<int>("command");
-        QTest::newRow("stop") << 8;
-        QTest::newRow("exit") << 1;
-        QTest::newRow("a second encryption into the same pane") << 0;
+        QTest::addColumn<Command>("command");
+        QTest::newRow("stop") << Command::stop;
+        QTest::newRow("exit") << Command::exit;
+        QTest::newRow("a second encryption into the same pane") << Command::encryptOrDecrypt;
     }
 
     // As with the buttons: each ends the run with an empty target, the window stays.
     void keysDuringARun() {
-        QFETCH(int, command);
+        QFETCH(Command, command);
         OpenMainWindow w;
         w->Text1->setText(QString(500, u'x'));
         bool runningWhenPressed = false;
@@ -212,7 +207,7 @@ private slots:
             runningWhenPressed = w->running();
             pressCommand(command);
         });
-        pressCommand(0);
+        pressCommand(Command::encryptOrDecrypt);
         QVERIFY(runningWhenPressed);
         QCOMPARE(w->Text2->Text(), QString());
         QVERIFY(!w->running());
@@ -225,7 +220,7 @@ private slots:
         OpenMainWindow w;
         w->Text2->setText(QStringLiteral("kept"));
         w.clickInto(w->Text2);
-        pressCommand(8);
+        pressCommand(Command::stop);
         QCOMPARE(w->Text2->Text(), QStringLiteral("kept"));
         QVERIFY(w->Text2->hasFocus());
         QVERIFY(!w->running());
@@ -235,8 +230,8 @@ private slots:
         OpenMainWindow w;
         const QString source(300, u'q');
         w->Text1->setText(source);
-        QTimer::singleShot(0, &*w, [&] { pressCommand(2); });
-        pressCommand(0);
+        QTimer::singleShot(0, &*w, [&] { pressCommand(Command::clearAll); });
+        pressCommand(Command::encryptOrDecrypt);
         QCOMPARE(w->Text1->Text(), QString());
         QCOMPARE(w->Text2->Text(), encryptedWithCurrentKey(source));
     }
@@ -248,11 +243,11 @@ private slots:
         w->Text1->setText(QStringLiteral("one"));
         bool clearedMeanwhile = true;
         QTimer::singleShot(0, &*w, [&] {
-            pressCommand(2);
+            pressCommand(Command::clearAll);
             clearedMeanwhile = w->Text1->Text().isEmpty();
             w->form2.hide();
         });
-        pressCommand(3);
+        pressCommand(Command::key);
         QVERIFY(!clearedMeanwhile);
     }
 };
