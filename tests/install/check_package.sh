@@ -19,6 +19,9 @@ if ! report=$(lintian --fail-on error --tag-display-limit 0 "$package" 2>&1); th
 fi
 echo "$report"
 
+# The button pictures are SVG, drawn by a plugin that no binary links.
+dpkg-deb -f "$package" Depends | grep -q 'libqt6svg6' || { echo "no dependency on the SVG plugins"; exit 1; }
+
 dpkg-deb -x "$package" "$scratch/root"
 cmake --install "$build_dir" --prefix "$scratch/prefix" >/dev/null
 missing=0
