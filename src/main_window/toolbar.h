@@ -59,7 +59,7 @@ inline constexpr std::array<ToolbarButton, ButtonCount> toolbar = {{
      ":/icons/encrypt.svg",
      encryptTip,
      {},
-     "Ctrl+E"},
+     "Ctrl+Return"},
     {Command::stop, "stop", 2220, "process-stop", ":/icons/stop.svg", u"Стоп",
      u"Остановить шифрование", "Ctrl+."},
     {Command::key, "key", 2760, "dialog-password", ":/icons/key.svg", u"Ключ",

@@ -65,7 +65,7 @@ trap 'rm -rf "$scratch"' EXIT
     version=$("$prefix/bin/tainoslov" --version)
     [ "$version" = "tainoslov (Тайнослов) 1.8.0" ] || fail "--version printed: $version"
     help=$("$prefix/bin/tainoslov" --help)
-    for words in 'Usage: tainoslov \[FILE\]' 'Ctrl\+E +Шифровать / Дешифровать' \
+    for words in 'Usage: tainoslov \[FILE\]' 'Ctrl\+Return +Шифровать / Дешифровать' \
         'F1 +Информация о программе' 'recover the key stream'; do
         grep -qE "$words" <<<"$help" || fail "--help does not tell: $words"
     done
