@@ -10,9 +10,17 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 TEST_PACKAGES=(xvfb xauth xdotool openbox imagemagick desktop-file-utils appstream man-db)
+# The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
+PACKAGE_PACKAGES=(dpkg-dev lintian)
+# A screen reader's view: the accessibility bus on a private session bus, on X
+# and on a headless Wayland compositor.
+ACCESSIBILITY_PACKAGES=(dbus-daemon at-spi2-core python3-pyatspi weston qt6-wayland)
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
+    "${ACCESSIBILITY_PACKAGES[@]}"
 build_all
+cmake --build "$BUILD_DIR" --target package
+lintian --fail-on error "$BUILD_DIR"/tainoslov_*_amd64.deb
 scripts/sanitized_tests.sh
 scripts/fuzz_briefly.sh
 export QT_QPA_PLATFORM=offscreen

@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "forms/command_button.h"
 #include "forms/label.h"
+#include "forms/message_boxes.h"
 #include "forms/picture_box.h"
 #include "forms/separator_line.h"
 #include "forms/shell.h"
@@ -138,8 +139,13 @@ void Form7::ShowFreeMemory() {
 
 void Form7::LabelMailTo_MouseDown(std::int16_t Button, std::int16_t /*Shift*/, float /*X*/,
                                   float /*Y*/) {
-    if (Button == LeftButton)
-        forms::openLink(QUrl(QStringLiteral("mailto:") + LabelMailTo->text()));
+    if (Button != LeftButton)
+        return;
+    const QString address = LabelMailTo->text();
+    if (!forms::openLink(QUrl(QStringLiteral("mailto:") + address)))
+        forms::MessageBoxes::warn(this, QStringLiteral("Не найдена почтовая программа, которая "
+                                                       "приняла бы адрес.\n\nАдрес для письма: ") +
+                                            address);
 }
 
 void Form7::Command1_Click() {

@@ -1,6 +1,7 @@
 #include "forms/form.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -36,9 +37,61 @@ float screenTwipsPerPixel(const QScreen& screen) {
     return dpi > 0 ? float(1440.0 / dpi) : 15.0f;
 }
 
+// A screen reader meets a window as a frame or a dialog named by its caption,
+// holding its controls. What only decorates the window (the lines drawn on it,
+// a plain strip) has no name, no role and nothing inside: it is left out, so
+// that nobody has to wade through empty objects.
+class FormAccessible : public QAccessibleWidget {
+public:
+    explicit FormAccessible(Form* form)
+        : QAccessibleWidget(form, form->windowType() == Qt::Dialog ? QAccessible::Dialog
+                                                                   : QAccessible::Window) {}
+
+    int childCount() const override { return int(controls().size()); }
+
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAccessibleInterface*> all = controls();
+        return index >= 0 && index < all.size() ? all[index] : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const QList<QAccessibleInterface*> all = controls();
+        const auto at = std::find(all.begin(), all.end(), child);
+        return at == all.end() ? -1 : int(at - all.begin());
+    }
+
+private:
+    static bool onlyDecorates(QAccessibleInterface& face) {
+        return face.role() == QAccessible::Client && face.text(QAccessible::Name).isEmpty() &&
+               face.childCount() == 0;
+    }
+
+    QList<QAccessibleInterface*> controls() const {
+        QList<QAccessibleInterface*> found;
+        for (QObject* child : widget()->children()) {
+            auto* control = qobject_cast<QWidget*>(child);
+            if (!control || control->isWindow())
+                continue;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+            if (face && !onlyDecorates(*face))
+                found.append(face);
+        }
+        return found;
+    }
+};
+
+QAccessibleInterface* formAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("forms::Form"))
+        return nullptr;
+    auto* form = qobject_cast<Form*>(object);
+    return form ? new FormAccessible(form) : nullptr;
+}
+
 } // namespace
 
 Form::Form(Qt::WindowFlags flags) : QWidget(nullptr, flags) {
+    static const bool accessibleAsAWindow = (QAccessible::installFactory(formAccessible), true);
+    Q_UNUSED(accessibleAsAWindow);
     setMouseTracking(true);
 }
 

@@ -52,6 +52,8 @@ void MessageBoxes::warn(QWidget* owner, const QString& text) {
         return;
     }
     QMessageBox box(QMessageBox::Warning, captionFor(owner), text, QMessageBox::NoButton, owner);
+    // A warning may name something to copy, such as an address.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
     box.exec();
 }

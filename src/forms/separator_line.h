@@ -1,7 +1,8 @@
 // A horizontal or vertical line drawn on a window's surface, a given number of
 // pixels wide, in one of the palette's 3-D colours. Like a pen it lies centred on
 // its coordinates, so a 1-pixel light line drawn over a 2-pixel dark one leaves an
-// etched groove. It takes no mouse input: moves over it belong to the window.
+// etched groove. It takes no mouse input: moves over it belong to the window,
+// and, nameless and empty, it is not shown to a screen reader (see Form).
 #pragma once
 
 #include <QPalette>

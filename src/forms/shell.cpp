@@ -8,6 +8,7 @@ namespace {
 
 struct LinkRecording {
     bool active = false;
+    bool taken = true;
     QList<QUrl> links;
 };
 
@@ -18,17 +19,18 @@ LinkRecording& linkRecording() {
 
 } // namespace
 
-void openLink(const QUrl& link) {
+bool openLink(const QUrl& link) {
     LinkRecording& recording = linkRecording();
     if (recording.active) {
         recording.links.append(link);
-        return;
+        return recording.taken;
     }
-    QDesktopServices::openUrl(link);
+    return QDesktopServices::openUrl(link);
 }
 
-void recordLinksForTests() {
+void recordLinksForTests(bool desktopTakesThem) {
     linkRecording().active = true;
+    linkRecording().taken = desktopTakesThem;
 }
 
 QList<QUrl> recordedLinks() {

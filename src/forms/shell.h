@@ -7,11 +7,11 @@
 
 namespace forms {
 
-// Whether the desktop could open it is not reported.
-void openLink(const QUrl& link);
+// False when no program of the desktop could take it.
+bool openLink(const QUrl& link);
 
-// From now on links are recorded, not opened.
-void recordLinksForTests();
+// From now on links are recorded, not opened, and taken as the argument says.
+void recordLinksForTests(bool desktopTakesThem = true);
 QList<QUrl> recordedLinks();
 void clearRecordedLinks();
 

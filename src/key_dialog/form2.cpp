@@ -59,8 +59,10 @@ Form2::Form2() : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
 void Form2::createControls() {
     Text1 = new forms::TextField(this);
     Text1->Move(135, 120, 2235, 315);
-    Text1->setAccessibleName(QStringLiteral("Ключ"));
+    // Hidden before anything is told about it, so that a screen reader never
+    // meets it as an ordinary field.
     Text1->setEchoMode(QLineEdit::Password);
+    Text1->setAccessibleName(QStringLiteral("Ключ"));
     Text1->setMaxLength(KeyFieldTypingLimit);
     connect(Text1, &QLineEdit::textEdited, this, &Form2::TightenFieldLimit);
 

@@ -9,6 +9,8 @@
 #include "forms/themed_icon.h"
 #include "main_window/window_texts.h"
 
+#include <QShortcut>
+
 // Resources of a static library must be registered from outside any namespace.
 static void registerMainWindowResources() {
     Q_INIT_RESOURCE(main_window);
@@ -40,6 +42,7 @@ Form1::Form1(QString commandLine) : commandLine_(std::move(commandLine)) {
     setMinimumOuterSize(MinWindowWidth, MinWindowHeight);
     createControls();
     connectHandlers();
+    createShortcuts();
 }
 
 Form1::~Form1() = default;
@@ -91,6 +94,20 @@ void Form1::createPanes() {
     Text2 = new forms::TextPane(this);
     Text2->Move(60, 2820, 6855, 2355);
     Text2->setAccessibleName(encryptedPaneName.toString());
+}
+
+// A key runs exactly its button's click, in the middle of a cipher run too; a
+// screen reader finds the key in the button's description.
+void Form1::createShortcuts() {
+    for (const ToolbarButton& design : toolbar) {
+        const QKeySequence keys(QString::fromLatin1(design.keys));
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, index = std::int16_t(design.command)] { Command1_Click(index); });
+        commandButton(design.command)
+            ->setAccessibleDescription(QStringLiteral("Клавиши: ") +
+                                       keys.toString(QKeySequence::NativeText));
+    }
 }
 
 void Form1::connectHandlers() {

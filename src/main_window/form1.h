@@ -70,6 +70,7 @@ private:
     void createToolbar();
     void createPanes();
     void connectHandlers();
+    void createShortcuts();
 
     void Text1_GotFocus();
     void Text2_GotFocus();

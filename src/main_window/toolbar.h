@@ -38,33 +38,36 @@ struct ToolbarButton {
     QStringView toolTip;
     // Empty for the cipher button: its hint follows the direction.
     QStringView statusHint;
+    // Its shortcut, as QKeySequence reads it; none is an editing key of a pane.
+    const char* keys;
 };
 
 // Left to right, as the toolbar shows them.
 inline constexpr std::array<ToolbarButton, ButtonCount> toolbar = {{
     {Command::clearAll, "clearAll", 60, "edit-clear-all", ":/icons/clear-all.svg", u"Очистить все",
-     u"Очистить все текстовые окна"},
+     u"Очистить все текстовые окна", "Ctrl+Shift+L"},
     {Command::clearCurrent, "clearCurrent", 420, "edit-clear", ":/icons/clear-current.svg",
-     u"Очистить текущее", u"Очистить текущее текстовое окно"},
+     u"Очистить текущее", u"Очистить текущее текстовое окно", "Ctrl+L"},
     {Command::open, "open", 960, "document-open", ":/icons/open.svg", u"Открыть",
-     u"Открыть текстовый файл в текущее окно"},
+     u"Открыть текстовый файл в текущее окно", "Ctrl+O"},
     {Command::save, "save", 1320, "document-save", ":/icons/save.svg", u"Сохранить",
-     u"Сохранить в файл текст текущего окна"},
+     u"Сохранить в файл текст текущего окна", "Ctrl+S"},
     {Command::encryptOrDecrypt,
      "encryptOrDecrypt",
      1860,
      "document-encrypt",
      ":/icons/encrypt.svg",
      encryptTip,
-     {}},
+     {},
+     "Ctrl+Return"},
     {Command::stop, "stop", 2220, "process-stop", ":/icons/stop.svg", u"Стоп",
-     u"Остановить шифрование"},
+     u"Остановить шифрование", "Ctrl+."},
     {Command::key, "key", 2760, "dialog-password", ":/icons/key.svg", u"Ключ",
-     u"Задать ключ для шифрования"},
+     u"Задать ключ для шифрования", "Ctrl+Shift+K"},
     {Command::about, "about", 3300, "help-about", ":/icons/about.svg", u"О программе",
-     u"Информация о программе"},
+     u"Информация о программе", "F1"},
     {Command::exit, "exit", 3840, "application-exit", ":/icons/exit.svg", u"Выход",
-     u"Выйти из программы"},
+     u"Выйти из программы", "Ctrl+Q"},
 }};
 
 constexpr std::size_t indexOf(Command command) {

@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "forms/command_button.h"
 #include "forms/label.h"
+#include "forms/message_boxes.h"
 #include "forms/picture_box.h"
 #include "forms/shell.h"
 #include "platform/physical_memory.h"
@@ -266,17 +267,34 @@ private slots:
         QCOMPARE(address.toolTip(), QStringLiteral("Отправить сообщение"));
     }
 
+    void leftPressOnTheAddressOpensAMailAtOnce_data() {
+        QTest::addColumn<bool>("desktopTakesIt");
+        QTest::newRow("a mail program takes it") << true;
+        QTest::newRow("no mail program") << false;
+    }
+
+    // Without a mail program the user is told so and gets the address to copy.
     void leftPressOnTheAddressOpensAMailAtOnce() {
+        QFETCH(bool, desktopTakesIt);
+        forms::recordLinksForTests(desktopTakesIt);
+        forms::MessageBoxes::interceptForTests();
+        forms::MessageBoxes::clearShownTexts();
         Form7 about;
         QVERIFY(showAndWait(about));
         QTest::mousePress(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(forms::recordedLinks(), QList<QUrl>{mailLink()});
         QCOMPARE(forms::recordedLinks().front().toString(),
                  QStringLiteral("mailto:") + QString::fromUtf8(build_settings::ContactEmail));
+        const QStringList messages = forms::MessageBoxes::shownTexts();
+        QCOMPARE(messages.size(), desktopTakesIt ? 0 : 1);
+        if (!desktopTakesIt)
+            QVERIFY(messages.front().endsWith(QStringLiteral("Адрес для письма: ") +
+                                              QString::fromUtf8(build_settings::ContactEmail)));
         QTest::mouseRelease(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(forms::recordedLinks().size(), 1);
         QVERIFY(about.IsLoaded());
         QVERIFY(about.isVisible());
+        forms::recordLinksForTests();
     }
 
     void otherPressesOpenNothing_data() {

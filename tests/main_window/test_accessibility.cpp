@@ -1,4 +1,6 @@
 // A screen reader can tell every control of the main window apart.
+#include "forms/separator_line.h"
+#include "forms/splitter_bar.h"
 #include "main_window_fixture.h"
 #include "test_main.h"
 
@@ -61,6 +63,61 @@ private slots:
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w->form2.Text1);
         QVERIFY(face);
         QVERIFY(!face->text(QAccessible::Value).contains(QStringLiteral("secret-key")));
+    }
+
+    // Nor its length: no count, no caret place, no stars.
+    void theKeyFieldDoesNotTellItsLength() {
+        OpenMainWindow w;
+        w->form2.Text1->setText(QStringLiteral("secret-key"));
+        w->form2.Text1->setCursorPosition(10);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w->form2.Text1);
+        QVERIFY(face);
+        QVERIFY(face->state().passwordEdit);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Ключ"));
+        QCOMPARE(face->text(QAccessible::Value), QString());
+        QAccessibleTextInterface* text = face->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 0);
+        QCOMPARE(text->text(0, 10), QString());
+        QCOMPARE(text->cursorPosition(), 0);
+    }
+
+    void windowsAreAFrameAndADialogNamedByTheirCaptions() {
+        OpenMainWindow w;
+        QAccessibleInterface* main = QAccessible::queryAccessibleInterface(&*w);
+        QCOMPARE(main->role(), QAccessible::Window);
+        QCOMPARE(main->text(QAccessible::Name), QStringLiteral("Тайнослов"));
+        QAccessibleInterface* key = QAccessible::queryAccessibleInterface(&w->form2);
+        QCOMPARE(key->role(), QAccessible::Dialog);
+        QCOMPARE(key->text(QAccessible::Name), QStringLiteral("Ключ"));
+    }
+
+    // Everything a screen reader meets in the main window has a name, but the
+    // splitter bar, which is a separator; the drawn lines are not met at all.
+    void theMainWindowHoldsOnlyNamedControlsAndTheSeparator() {
+        OpenMainWindow w;
+        QAccessibleInterface* main = QAccessible::queryAccessibleInterface(&*w);
+        QStringList names;
+        int separators = 0;
+        for (int i = 0; i < main->childCount(); ++i) {
+            QAccessibleInterface* child = main->child(i);
+            QVERIFY(child);
+            QCOMPARE(main->indexOfChild(child), i);
+            QCOMPARE(child->parent()->object(), &*w);
+            if (child->role() == QAccessible::Separator) {
+                QCOMPARE(child->object(), w->Image1);
+                ++separators;
+                continue;
+            }
+            QVERIFY2(!child->text(QAccessible::Name).isEmpty(),
+                     child->object()->metaObject()->className());
+            names << child->text(QAccessible::Name);
+        }
+        QCOMPARE(separators, 1);
+        QCOMPARE(names.size(), main_window::ButtonCount + 3);
+        QVERIFY(names.contains(QStringLiteral("Готов к работе")));
+        for (forms::SeparatorLine* line : w->Line1)
+            QCOMPARE(main->indexOfChild(QAccessible::queryAccessibleInterface(line)), -1);
     }
 };
 
