@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-TEST_PACKAGES=(xvfb xauth xdotool openbox imagemagick desktop-file-utils appstream man-db)
+TEST_PACKAGES=(xvfb xauth xdotool openbox imagemagick desktop-file-utils appstream man-db
+    bash-completion)
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build_all
