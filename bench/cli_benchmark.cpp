@@ -1,6 +1,8 @@
-// The cipher without event processing over texts far longer than a pane, and
+// The cipher without event processing over texts far longer than a pane, on
+// characters as the window runs it and on codes as the command line does, and
 // tainoslov-cli's whole path over a 64 MiB file beside a plain copy of it.
 #include "cipher/apply_cipher.h"
+#include "cipher/apply_cipher_to_codes.h"
 #include "cli/batch.h"
 #include "headless_benchmark_main.h"
 #include "platform/code_page.h"
@@ -36,6 +38,19 @@ void BM_ApplyCipherWithoutEvents(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ApplyCipherWithoutEvents)
+    ->Arg(1 * MiB)
+    ->Arg(64 * MiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ApplyCipherToCodes(benchmark::State& state) {
+    const QByteArray codes = cipherLikeBytes(state.range(0));
+    const QByteArray keyCodes = platform::CodePage::active().encode(Key);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cipher::applyCipherToCodes(codes, keyCodes));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ApplyCipherToCodes)
     ->Arg(1 * MiB)
     ->Arg(64 * MiB)
     ->Unit(benchmark::kMillisecond)

@@ -1,7 +1,9 @@
 // The cipher undoes itself: a second run with the same key gives every
 // character's code back, never changes the length and never makes a code 0
 // where the text had none; a key replaced or a stop during the run included.
+// The code run gives the bytes of the character run for the same text and key.
 #include "cipher/apply_cipher.h"
+#include "cipher/apply_cipher_to_codes.h"
 #include "platform/code_page.h"
 #include "support/expect.h"
 #include "support/input_reader.h"
@@ -13,6 +15,8 @@
 namespace {
 
 using fuzz::expect;
+
+constexpr qsizetype LongTextRepeats = 5;
 
 // What the windows do between two characters of a run.
 struct RunEvents {
@@ -89,6 +93,13 @@ void checkRestored(const QString& text, const QString& restored) {
     }
 }
 
+void checkCodeRun(const QString& text, const QString& key) {
+    const platform::CodePage& codePage = platform::CodePage::active();
+    const QByteArray characterRun = codePage.encode(runCipher(text, key, {}).text);
+    expect(cipher::applyCipherToCodes(codePage.encode(text), codePage.encode(key)) == characterRun,
+           "the code run gives the bytes of the character run");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -103,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (modes & 16)
         events.stopAt = input.word();
     const QString text = textFrom(input.rest(), modes & 2);
+    // Texts longer than libFuzzer's inputs, for the code run's long stretches.
+    checkCodeRun((modes & 32) ? text.repeated(LongTextRepeats) : text, key);
 
     const RunResult once = runCipher(text, key, events);
     if (events.stopAt >= 0 && events.stopAt < text.size() && !key.isEmpty()) {

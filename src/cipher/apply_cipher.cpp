@@ -1,48 +1,12 @@
 #include "cipher/apply_cipher.h"
 
-#include <cmath>
+#include "cipher/key_walk.h"
+
 #include <cstdint>
 
 namespace cipher {
 
 namespace {
-
-// The key position, moving one step per text character and turning round at
-// both ends of the key. The start value itself is never used as a position.
-class KeyWalk {
-public:
-    KeyWalk(int keyLength, qsizetype textLength, const std::function<float(double)>& generator)
-        : keyLength_(keyLength) {
-        if (keyLength == 1) {
-            position_ = 1;
-            step_ = 0;
-            return;
-        }
-        const double x = static_cast<double>(-keyLength) / static_cast<double>(textLength);
-        position_ = static_cast<int>(std::floor(static_cast<double>(keyLength + 2) * generator(x)));
-        step_ = std::floor(2.0 * generator(x)) == 0 ? 1 : -1;
-        if (position_ == keyLength + 1)
-            step_ = -1;
-        if (position_ == 0)
-            step_ = 1;
-    }
-
-    int next() {
-        if (keyLength_ > 1) {
-            if (position_ == keyLength_)
-                step_ = -1;
-            if (position_ == 1)
-                step_ = 1;
-            position_ += step_;
-        }
-        return position_;
-    }
-
-private:
-    int keyLength_;
-    int position_;
-    int step_;
-};
 
 QChar keyCharacterAt(const QString& key, const QString& startKey, int position) {
     return position <= key.size() ? key[position - 1] : startKey[position - 1];

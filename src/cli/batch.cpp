@@ -1,7 +1,7 @@
 #include "cli/batch.h"
 
 #include "build_settings.h"
-#include "cipher/apply_cipher.h"
+#include "cipher/apply_cipher_to_codes.h"
 #include "cli/key_source.h"
 #include "cli/progress_line.h"
 #include "platform/code_page.h"
@@ -35,8 +35,8 @@ bool sameFile(const QString& first, const QString& second) {
 
 class Batch {
 public:
-    Batch(const Request& request, Console& console, QString key)
-        : request_(request), console_(console), key_(std::move(key)),
+    Batch(const Request& request, Console& console, const QString& key)
+        : request_(request), console_(console), keyCodes_(platform::CodePage::active().encode(key)),
           progress_(console, request.inputs.size()) {}
 
     int run() {
@@ -65,10 +65,10 @@ private:
             return fail(QStringLiteral("«%1» — это папка, а не файл").arg(input));
         if (output != StandardStream && !mayWrite(input, output))
             return false;
-        const std::optional<QByteArray> bytes = read(input);
+        std::optional<QByteArray> bytes = read(input);
         if (!bytes || !acceptable(input, *bytes))
             return false;
-        return write(output, input, cipher(input, *bytes));
+        return write(output, input, cipher(input, std::move(*bytes)));
     }
 
     bool mayWrite(const QString& input, const QString& output) {
@@ -112,18 +112,15 @@ private:
                         .arg(inputName(input), QString::number(nuls)));
     }
 
-    QByteArray cipher(const QString& input, const QByteArray& bytes) {
-        const platform::CodePage& codePage = platform::CodePage::active();
-        QString text = codePage.decode(bytes);
-        if (text.size() > WindowPaneLimit)
+    // The file's bytes are the text's codes already, so they go through the
+    // cipher as they are.
+    QByteArray cipher(const QString& input, QByteArray bytes) {
+        if (bytes.size() > WindowPaneLimit)
             warn(QStringLiteral("предупреждение: %1: в тексте %2 знаков, больше %3; окно "
                                 "программы такой текст не откроет")
-                     .arg(inputName(input), QString::number(text.size()),
+                     .arg(inputName(input), QString::number(bytes.size()),
                           QString::number(WindowPaneLimit)));
-        cipher::CipherHooks hooks;
-        hooks.processEvents = [] {};
-        bool running = true;
-        return codePage.encode(cipher::ApplyCipher(std::move(text), key_, running, hooks));
+        return cipher::applyCipherToCodes(std::move(bytes), keyCodes_);
     }
 
     bool write(const QString& output, const QString& input, const QByteArray& bytes) {
@@ -152,7 +149,7 @@ private:
 
     const Request& request_;
     Console& console_;
-    const QString key_;
+    const QByteArray keyCodes_;
     ProgressLine progress_;
     QHash<QString, QString> writtenFrom_;
 };
