@@ -1,7 +1,7 @@
 // ApplyCipher over a full pane, once with an event hook that does nothing and
 // once with Qt's real event processing before every character.
 #include "cipher/apply_cipher.h"
-#include "cipher_like_text.h"
+#include "full_pane_texts.h"
 #include "headless_benchmark_main.h"
 #include "platform/code_page.h"
 #include "platform/pending_events.h"

@@ -1,33 +1,21 @@
 // The main window as the program starts it, from construction until it is shown
 // on the screen: the settings hive opened afresh, the key and the placement read,
 // the window laid out and exposed; unloading is not measured. And a full pane of
-// cipher output set into the shown window's encrypted pane and read back, as a
-// cipher run ends.
-#include "cipher_like_text.h"
+// cipher output set into the shown window's encrypted pane, read back and
+// painted, as a cipher run ends.
+#include "exposed_window.h"
 #include "forms/form.h"
 #include "forms/text_pane.h"
+#include "full_pane_texts.h"
 #include "headless_benchmark_main.h"
 #include "main_window/form1.h"
 #include "platform/code_page.h"
 #include "platform/registry_hive.h"
 
-#include <QDeadlineTimer>
-#include <QWindow>
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
-
-// False when the window system never exposes it.
-bool processEventsUntilExposed(const QWidget& window) {
-    const QDeadlineTimer deadline(10000);
-    while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Loaded, shown and exposed; unloaded again at the end, with the hive closed.
 class ShownMainWindow {
@@ -69,17 +57,21 @@ void BM_MainWindowShown(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowShown)->Unit(benchmark::kMillisecond);
 
-void BM_FullPaneSetAndReadInTheShownWindow(benchmark::State& state) {
-    const QString text = cipherLikeText();
+void BM_FullPaneSetReadPaintInTheShownWindow(benchmark::State& state, QString (*text)()) {
+    const QString full = text();
     const ShownMainWindow window;
     if (!window.exposed())
         state.SkipWithError("the window was never exposed");
     for (auto _ : state) {
-        window->Text2->setText(text);
+        window->Text2->setText(full);
         benchmark::DoNotOptimize(window->Text2->Text());
+        window->Text2->viewport()->repaint();
     }
 }
-BENCHMARK(BM_FullPaneSetAndReadInTheShownWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FullPaneSetReadPaintInTheShownWindow, one_block, cipherLikeTextInOneBlock)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FullPaneSetReadPaintInTheShownWindow, three_blocks, cipherLikeText)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,10 @@
-// Writing a full pane to a file and reading it back into a pane, with text as a
-// cipher run leaves it (any code from 1 to 255) and with plain lines of letters.
-#include "cipher_like_text.h"
+// Writing a full pane to a file and reading it back into a pane of a shown window
+// until the pane has painted, with text as a cipher run leaves it (any code from 1
+// to 255) and with plain lines of letters.
+#include "exposed_window.h"
 #include "forms/form.h"
 #include "forms/text_pane.h"
+#include "full_pane_texts.h"
 #include "headless_benchmark_main.h"
 #include "platform/code_page.h"
 #include "text_files/text_files.h"
@@ -11,15 +13,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QString plainLines() {
-    const QString line =
-        QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n");
-    QString text;
-    while (text.size() + line.size() <= forms::TextPane::MaxLength)
-        text.append(line);
-    return text.leftJustified(forms::TextPane::MaxLength, u'.');
-}
 
 struct FullPaneOnWindow {
     QTemporaryDir folder;
@@ -39,21 +32,29 @@ void BM_WriteTextFileFullPane(benchmark::State& state, QString (*text)()) {
 }
 BENCHMARK_CAPTURE(BM_WriteTextFileFullPane, cipher_like, cipherLikeText)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WriteTextFileFullPane, plain_lines, plainLines)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteTextFileFullPane, plain_lines, plainLinesText)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_ReadTextFileFullPane(benchmark::State& state, QString (*text)()) {
+void BM_ReadTextFilePaintFullPane(benchmark::State& state, QString (*text)()) {
     FullPaneOnWindow fixture(text());
     if (!text_files::WriteTextFile(fixture.window, *fixture.pane, fixture.path))
         state.SkipWithError("writing failed");
-    forms::TextPane target(&fixture.window);
-    for (auto _ : state)
-        if (!text_files::ReadTextFile(fixture.window, target, fixture.path))
+    fixture.pane->setGeometry(0, 0, 457, 157);
+    fixture.window.resize(457, 157);
+    fixture.window.show();
+    if (!processEventsUntilExposed(fixture.window))
+        state.SkipWithError("the window was never exposed");
+    for (auto _ : state) {
+        if (!text_files::ReadTextFile(fixture.window, *fixture.pane, fixture.path))
             state.SkipWithError("reading failed");
+        fixture.pane->viewport()->repaint();
+    }
     state.SetBytesProcessed(state.iterations() * forms::TextPane::MaxLength);
 }
-BENCHMARK_CAPTURE(BM_ReadTextFileFullPane, cipher_like, cipherLikeText)
+BENCHMARK_CAPTURE(BM_ReadTextFilePaintFullPane, cipher_like, cipherLikeText)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadTextFileFullPane, plain_lines, plainLines)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadTextFilePaintFullPane, plain_lines, plainLinesText)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

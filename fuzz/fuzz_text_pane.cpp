@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
-#include <QTextCursor>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -34,11 +33,6 @@ enum class Kind : std::uint8_t { Unit, LineBreak, SurrogatePair };
 
 int unitsOf(Kind kind) {
     return kind == Kind::Unit ? 1 : 2;
-}
-
-// A surrogate pair takes two places in the document, CR LF one.
-int placesOf(Kind kind) {
-    return kind == Kind::SurrogatePair ? 2 : 1;
 }
 
 std::vector<Kind> kindsOf(const QString& text) {
@@ -69,11 +63,11 @@ public:
     int position() const { return position_; }
     bool hasSelection() const { return anchor_ != position_; }
 
-    int documentPosition(int index) const {
-        int place = 0;
+    int unitsBefore(int index) const {
+        int units = 0;
         for (int at = 0; at < index; ++at)
-            place += placesOf(kinds_[at]);
-        return place;
+            units += unitsOf(kinds_[at]);
+        return units;
     }
 
     void select(int anchor, int position) {
@@ -117,12 +111,6 @@ public:
 private:
     int selectionStart() const { return std::min(anchor_, position_); }
     int selectionEnd() const { return std::max(anchor_, position_); }
-    qsizetype unitsBefore(int index) const {
-        qsizetype units = 0;
-        for (int at = 0; at < index; ++at)
-            units += unitsOf(kinds_[at]);
-        return units;
-    }
 
     QString text_;
     std::vector<Kind> kinds_;
@@ -208,10 +196,7 @@ struct Subject {
 
     void select(int anchor, int position) {
         model.select(anchor, position);
-        QTextCursor cursor = pane.textCursor();
-        cursor.setPosition(model.documentPosition(anchor));
-        cursor.setPosition(model.documentPosition(position), QTextCursor::KeepAnchor);
-        pane.setTextCursor(cursor);
+        pane.setSelection(model.unitsBefore(anchor), model.unitsBefore(position));
     }
 
     void setText(const QString& text) {
@@ -223,11 +208,9 @@ struct Subject {
     // Undo may take several edits back at once; it must land on an earlier state.
     void takeStateFromHistory() {
         const QString text = pane.Text();
-        const int places = pane.document()->characterCount() - 1;
         const auto found =
-            std::find_if(history.rbegin(), history.rend(), [&](const PaneModel& state) {
-                return state.text() == text && state.documentPosition(state.count()) == places;
-            });
+            std::find_if(history.rbegin(), history.rend(),
+                         [&](const PaneModel& state) { return state.text() == text; });
         expect(found != history.rend(), "undo and redo return to an earlier text");
         model = *found;
         select(model.count(), model.count());
@@ -237,9 +220,8 @@ struct Subject {
     // text is compared once the input is done.
     void check(bool evenIfLong) const {
         expect(pane.TextLength() == model.length(), "TextLength() is the length of the text");
-        const QTextCursor cursor = pane.textCursor();
-        expect(cursor.position() == model.documentPosition(model.position()) &&
-                   cursor.anchor() == model.documentPosition(model.anchor()),
+        expect(pane.cursorPosition() == model.unitsBefore(model.position()) &&
+                   pane.anchorPosition() == model.unitsBefore(model.anchor()),
                "the cursor stands after what was typed, pasted or deleted");
         if (!evenIfLong && model.length() > LongText)
             return;

@@ -1,17 +1,29 @@
-// A multi-line text control that gives back exactly the string put into it.
-// CR LF shows as a line break; every other control character, and the few units
-// the text document would take for its own structure, shows as a visible
-// placeholder and comes back as itself.
+// A multi-line text control whose model is exactly the string put into it. CR LF
+// shows as a line break; every other control character shows as a visible
+// placeholder and comes back as itself. Only the rows in view are laid out and
+// drawn, so a full pane costs what a screenful does.
 #pragma once
 
+#include "forms/pane_rows.h"
+#include "forms/pane_undo.h"
 #include "forms/twips.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QInputMethodEvent>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+
+class QMenu;
+class QMimeData;
 
 namespace forms {
 
-class TextPane : public QPlainTextEdit, public TwipsControl {
+class TextPane : public QAbstractScrollArea, public TwipsControl {
     Q_OBJECT
 public:
     // Applies to typing and pasting only; CR LF counts two.
@@ -20,14 +32,44 @@ public:
     static constexpr const char* ExactTextMimeType = "application/x-tainoslov-exact-text";
 
     explicit TextPane(QWidget* parent = nullptr);
+    ~TextPane() override;
 
-    QString Text() const;
+    QString Text() const { return text_; }
     void setText(const QString& text);
-    // In UTF-16 units, without building the text.
-    int TextLength() const;
+    // In UTF-16 units.
+    int TextLength() const { return int(text_.size()); }
 
     QString Tag() const { return tag_; }
     void setTag(const QString& tag) { tag_ = tag; }
+
+    // Positions count UTF-16 units of Text(); the caret never stands inside CR LF or
+    // a surrogate pair.
+    int cursorPosition() const { return int(position_); }
+    int anchorPosition() const { return int(anchor_); }
+    void setSelection(int anchor, int position);
+    void moveCursor(QTextCursor::MoveOperation operation,
+                    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
+    QString selectedText() const;
+    // Where the caret stands at position, in viewport coordinates.
+    QRect cursorRect(int position) const;
+    int positionAt(const QPoint& viewportPoint) const;
+    void ensureVisible(int position);
+    void ensureCursorVisible() { ensureVisible(cursorPosition()); }
+    // Replaces the selection as a program's edit: no length limit.
+    void insertPlainText(const QString& text);
+    // Replaces a range as typing does: as much of text as MaxLength leaves room for.
+    void replaceRange(int start, int end, const QString& text);
+    QMenu* createStandardContextMenu();
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    bool isRedoAvailable() const { return undo_.canRedo(); }
+
+public slots:
+    void cut();
+    void copy() const;
+    void paste();
+    void undo();
+    void redo();
+    void selectAll();
 
 signals:
     void gotFocus();
@@ -35,22 +77,77 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    QMimeData* createMimeDataFromSelection() const override;
-    void insertFromMimeData(const QMimeData* source) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Replaces the selection by as much of the exact text as MaxLength leaves room for.
-    void insertWithinLimit(const QString& text);
-    int selectedLength(const QTextCursor& cursor) const;
-    void reportMouseMove(const QMouseEvent& event);
+    struct Row {
+        std::shared_ptr<QTextLayout> layout;
+        qreal top = 0;
+        int number = 0;
+    };
 
+    void insertWithinLimit(const QString& text);
+    void replace(qsizetype start, qsizetype end, const QString& text, PaneUndo::Kind kind);
+    void apply(const PaneEdit& edit);
+    void deleteBy(QTextCursor::MoveOperation operation, PaneUndo::Kind kind);
+    bool moveByKey(const QKeyEvent& event);
+    bool editByKey(const QKeyEvent& event);
+    void setCaret(qsizetype position, QTextCursor::MoveMode mode);
+    void caretMoved();
+    QMimeData* createMimeDataFromSelection() const;
+    void reportMouseMove(const QMouseEvent& event);
+    void restartBlinking();
+
+    PaneRows& rows() const;
+    int rowOf(qsizetype position) const;
+    bool hasRow(int row) const;
+    qsizetype lastStopIn(int row) const;
+    int topRow() const;
+    qreal rowWidth() const;
+    std::shared_ptr<QTextLayout> layoutRow(int row, bool withPreedit = false) const;
+    qreal rowHeight(int row) const;
+    int rowsFittingFrom(int row, bool upwards) const;
+    Row visibleRowAt(qreal y) const;
+    qsizetype wordStartBefore(qsizetype position) const;
+    qsizetype wordEndAfter(qsizetype position) const;
+    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+    void movePage(bool down, QTextCursor::MoveMode mode);
+    qsizetype verticalTarget(int rows);
+    void updateScrollBar();
+
+    QString text_;
     QString tag_;
+    qsizetype position_ = 0;
+    qsizetype anchor_ = 0;
+    qreal desiredX_ = -1;
+    QString preedit_;
+    QList<QInputMethodEvent::Attribute> preeditAttributes_;
+    int preeditCursor_ = 0;
+    PaneUndo undo_;
+    mutable GlyphAdvances advances_;
+    mutable PaneRows rows_;
+    // Laid-out rows by number, while neither the text nor the width changes.
+    mutable std::map<int, std::shared_ptr<QTextLayout>> layouts_;
+    QBasicTimer scanning_;
+    QBasicTimer blink_;
+    bool caretShown_ = false;
+    bool selectingWords_ = false;
+    qsizetype wordAnchorStart_ = 0;
+    qsizetype wordAnchorEnd_ = 0;
 };
 
 } // namespace forms

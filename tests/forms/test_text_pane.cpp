@@ -1,20 +1,26 @@
 #include "forms/text_pane.h"
 #include "test_main.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDrag>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
+#include <memory>
 #include <random>
 
 using forms::TextPane;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -46,12 +52,10 @@ QString filler(int length) {
     return QString(length, u'a');
 }
 
-// What the pane shows: its blocks' texts, one line each.
-QString shownLines(const TextPane& pane) {
-    QStringList lines;
-    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next())
-        lines.append(block.text());
-    return lines.join(u'\n');
+// What the pane shows, as a screen reader reads it: its lines, one per CR LF.
+QString shownLines(TextPane& pane) {
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&pane)->textInterface();
+    return text->text(0, text->characterCount()).replace(u"\r\n"_s, u"\n"_s);
 }
 
 // Key presses that carry any text, Cyrillic and symbols included.
@@ -61,11 +65,17 @@ void type(TextPane& pane, const QString& text) {
                             Qt::NoModifier);
 }
 
+// Places as the user steps over them: CR LF is one.
+int unitsBefore(const QString& text, int place) {
+    int units = 0;
+    for (; place > 0; --place)
+        units += text.mid(units, 2) == u"\r\n"_s ? 2 : 1;
+    return units;
+}
+
 void selectDocumentRange(TextPane& pane, int anchor, int position) {
-    QTextCursor cursor = pane.textCursor();
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    pane.setTextCursor(cursor);
+    const QString text = pane.Text();
+    pane.setSelection(unitsBefore(text, anchor), unitsBefore(text, position));
 }
 
 void putOnClipboardAsOtherProgram(const QString& text) {
@@ -367,6 +377,8 @@ private slots:
         QTest::newRow("part across a block break")
             << QStringLiteral("ab\x01\r\n\x02\u2029cd") << 1 << 6 << "b\x01\r\n\x02\u2029";
         QTest::newRow("part inside a run") << QStringLiteral("\n\n\n\n") << 1 << 3 << "\n\n";
+        QTest::newRow("up to a line end") << QStringLiteral("ab\r\ncd") << 0 << 2 << "ab";
+        QTest::newRow("from a line end") << QStringLiteral("ab\r\ncd") << 2 << 3 << "\r\n";
     }
     void copyAndPasteBetweenPanesKeepTheExactText() {
         QFETCH(QString, text);
@@ -457,6 +469,319 @@ private slots:
         QVERIFY(pane.Text() == expected);
     }
 
+    void keysMoveTheCaret_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("fromAnchor");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");
+        const QString lines = QStringLiteral("abc\r\nxyz");
+        const QString words = QStringLiteral("one two, three");
+        QTest::newRow("Right over CR LF")
+            << lines << 3 << 3 << QKeySequence(Qt::Key_Right) << 5 << 5;
+        QTest::newRow("Left over CR LF") << lines << 5 << 5 << QKeySequence(Qt::Key_Left) << 3 << 3;
+        QTest::newRow("Right over a surrogate pair")
+            << QStringLiteral("a\U0001F600b") << 1 << 1 << QKeySequence(Qt::Key_Right) << 3 << 3;
+        QTest::newRow("Shift+Right selects")
+            << lines << 3 << 3 << QKeySequence(Qt::ShiftModifier | Qt::Key_Right) << 3 << 5;
+        QTest::newRow("Left ends a selection at its start")
+            << lines << 5 << 1 << QKeySequence(Qt::Key_Left) << 1 << 1;
+        QTest::newRow("Right ends a selection at its end")
+            << lines << 5 << 1 << QKeySequence(Qt::Key_Right) << 5 << 5;
+        QTest::newRow("Ctrl+Right to the next word")
+            << words << 0 << 0 << QKeySequence(Qt::ControlModifier | Qt::Key_Right) << 4 << 4;
+        QTest::newRow("Ctrl+Left to the word's start")
+            << words << 12 << 12 << QKeySequence(Qt::ControlModifier | Qt::Key_Left) << 9 << 9;
+        QTest::newRow("Ctrl+Shift+Left selects a word")
+            << words << 7 << 7
+            << QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left) << 7 << 4;
+        QTest::newRow("Home") << lines << 7 << 7 << QKeySequence(Qt::Key_Home) << 5 << 5;
+        QTest::newRow("End stops before CR LF")
+            << lines << 1 << 1 << QKeySequence(Qt::Key_End) << 3 << 3;
+        QTest::newRow("Shift+End selects")
+            << lines << 6 << 6 << QKeySequence(Qt::ShiftModifier | Qt::Key_End) << 6 << 8;
+        QTest::newRow("Down keeps the column")
+            << lines << 1 << 1 << QKeySequence(Qt::Key_Down) << 6 << 6;
+        QTest::newRow("Up keeps the column")
+            << lines << 7 << 7 << QKeySequence(Qt::Key_Up) << 2 << 2;
+        QTest::newRow("Down on the last line")
+            << lines << 6 << 6 << QKeySequence(Qt::Key_Down) << 6 << 6;
+        QTest::newRow("Ctrl+End") << lines << 1 << 1
+                                  << QKeySequence(Qt::ControlModifier | Qt::Key_End) << 8 << 8;
+        QTest::newRow("Ctrl+Shift+Home selects to the start")
+            << lines << 6 << 6
+            << QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Home) << 6 << 0;
+        QTest::newRow("Ctrl+A") << lines << 2 << 2 << QKeySequence(QKeySequence::SelectAll) << 0
+                                << 8;
+    }
+    void keysMoveTheCaret() {
+        QFETCH(QString, text);
+        QFETCH(int, fromAnchor);
+        QFETCH(int, from);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        pane.setText(text);
+        pane.setSelection(fromAnchor, from);
+        QTest::keySequence(&pane, keys);
+        QCOMPARE(pane.anchorPosition(), anchor);
+        QCOMPARE(pane.cursorPosition(), position);
+        QCOMPARE(pane.Text(), text);
+    }
+
+    void pageKeysMoveByWhatIsInView() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        QString text;
+        for (int line = 0; line < 200; ++line)
+            text += QStringLiteral("line %1\r\n").arg(line);
+        pane.setText(text);
+        const QRect view = pane.viewport()->rect();
+        QTest::keyClick(&pane, Qt::Key_PageDown);
+        const int afterOnePage = pane.cursorPosition();
+        QVERIFY(afterOnePage > 0);
+        QVERIFY(pane.verticalScrollBar()->value() > 0);
+        QVERIFY(view.contains(pane.cursorRect(afterOnePage)));
+        QTest::keyClick(&pane, Qt::Key_PageDown, Qt::ShiftModifier);
+        QCOMPARE(pane.anchorPosition(), afterOnePage);
+        QVERIFY(pane.cursorPosition() > afterOnePage);
+        QTest::keyClick(&pane, Qt::Key_PageUp);
+        QTest::keyClick(&pane, Qt::Key_PageUp);
+        QCOMPARE(pane.cursorPosition(), 0);
+        QCOMPARE(pane.verticalScrollBar()->value(), 0);
+    }
+
+    void theCaretStaysInView() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        pane.setText(QStringLiteral("word ").repeated(5000));
+        QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+        QVERIFY(pane.viewport()->rect().contains(pane.cursorRect(pane.cursorPosition())));
+        type(pane, QStringLiteral("xyz"));
+        QVERIFY(pane.viewport()->rect().contains(pane.cursorRect(pane.cursorPosition())));
+        QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(pane.verticalScrollBar()->value(), 0);
+    }
+
+    void theCaretBlinksWhileFocused() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        pane.setFocus();
+        QTRY_VERIFY(pane.hasFocus());
+        const QRect caret = pane.cursorRect(0);
+        const auto caretDrawn = [&] {
+            const QImage image = pane.viewport()->grab().toImage();
+            return image.pixelColor(caret.center()) !=
+                   image.pixelColor(caret.center() + QPoint(5, 0));
+        };
+        QTRY_VERIFY(caretDrawn());
+        QTRY_VERIFY(!caretDrawn());
+        shown.after->setFocus();
+        QTRY_VERIFY(!caretDrawn());
+    }
+
+    // Rows end at word boundaries while a word fits, anywhere within a longer one,
+    // and a TAB goes on to the next tab stop.
+    void rowsWrapAtWordBoundaries() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        const QString text =
+            QStringLiteral("Съешь же ещё этих мягких французских булок ").repeated(20);
+        pane.setText(text);
+        const int rowStartX = pane.cursorRect(0).x();
+        int rows = 1;
+        for (int position = 1; position < text.size(); ++position) {
+            if (pane.cursorRect(position).y() == pane.cursorRect(position - 1).y())
+                continue;
+            ++rows;
+            QCOMPARE(pane.cursorRect(position).x(), rowStartX);
+            QCOMPARE(text[position - 1], QChar(u' '));
+        }
+        QVERIFY(rows > 10);
+
+        pane.setText(QString(300, u'x'));
+        QVERIFY(pane.cursorRect(300).y() > pane.cursorRect(0).y());
+        pane.setText(QStringLiteral("a\tb\tc"));
+        QCOMPARE(pane.cursorRect(2).x() - rowStartX, 80);
+        QCOMPARE(pane.cursorRect(4).x() - rowStartX, 160);
+    }
+
+    void mouseSelectsByDragAndWordsByDoubleClick() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        pane.setText(QStringLiteral("alpha beta\r\ngamma"));
+        QTest::mouseDClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier,
+                           pane.cursorRect(8).center());
+        QCOMPARE(pane.selectedText(), QStringLiteral("beta"));
+
+        const QPoint from = pane.cursorRect(1).center();
+        QTest::mousePress(pane.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QCOMPARE(pane.selectedText(), QString());
+        QMouseEvent drag(QEvent::MouseMove, pane.cursorRect(15).center(),
+                         pane.viewport()->mapToGlobal(pane.cursorRect(15).center()), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane.viewport(), &drag);
+        QTest::mouseRelease(pane.viewport(), Qt::LeftButton, Qt::NoModifier,
+                            pane.cursorRect(15).center());
+        QCOMPARE(pane.selectedText(), QStringLiteral("lpha beta\r\ngam"));
+    }
+
+    // Keys: letters are typed, '<' is Backspace, '>' Delete, '*' Select All, '^' the
+    // start of the text.
+    void undoStepsAsTextEditsHaveThem_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("afterEachUndo");
+        QTest::newRow("each typed character") << QString() << "ab" << QStringList{"a", ""};
+        QTest::newRow("a run of Backspace") << "abcdef"
+                                            << "<<<<" << QStringList{"abcdef", "abcdef"};
+        QTest::newRow("a run of Delete") << "abcdef"
+                                         << "^>>>>" << QStringList{"abcdef", "abcdef"};
+        QTest::newRow("Backspace then Delete") << "abcdef"
+                                               << "<^>" << QStringList{"abcde", "abcdef"};
+        QTest::newRow("typing breaks a run") << "abc"
+                                             << "<<x<" << QStringList{"ax", "a", "abc"};
+        QTest::newRow("typing over a selection") << "one two"
+                                                 << "*xy" << QStringList{"x", "one two"};
+    }
+    void undoStepsAsTextEditsHaveThem() {
+        QFETCH(QString, text);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, afterEachUndo);
+        TextPane pane;
+        pane.setText(text);
+        pane.moveCursor(QTextCursor::End);
+        for (const QChar key : keys) {
+            if (key == u'<')
+                QTest::keyClick(&pane, Qt::Key_Backspace);
+            else if (key == u'>')
+                QTest::keyClick(&pane, Qt::Key_Delete);
+            else if (key == u'*')
+                pane.selectAll();
+            else if (key == u'^')
+                pane.moveCursor(QTextCursor::Start);
+            else
+                type(pane, key);
+        }
+        const QString done = pane.Text();
+        for (const QString& expected : afterEachUndo) {
+            QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(pane.Text(), expected);
+        }
+        while (pane.isRedoAvailable())
+            pane.redo();
+        QCOMPARE(pane.Text(), done);
+    }
+
+    void undoPutsTheCaretAfterWhatItBringsBack() {
+        TextPane pane;
+        pane.setText(QStringLiteral("abcdef"));
+        for (int press = 0; press < 4; ++press)
+            QTest::keyClick(&pane, Qt::Key_Delete);
+        pane.undo();
+        QCOMPARE(pane.cursorPosition(), 4);
+        pane.redo();
+        QCOMPARE(pane.cursorPosition(), 0);
+    }
+
+    void theContextMenuHasTheTextEditsRussianTexts() {
+        QTranslator russian;
+        QVERIFY(russian.load(QLocale(QStringLiteral("ru")), QStringLiteral("qtbase"),
+                             QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(&russian);
+        TextPane pane;
+        pane.setText(QStringLiteral("text"));
+        pane.selectAll();
+        QPlainTextEdit edit(QStringLiteral("text"));
+        edit.selectAll();
+        const std::unique_ptr<QMenu> ours(pane.createStandardContextMenu());
+        const std::unique_ptr<QMenu> theirs(edit.createStandardContextMenu());
+        QCoreApplication::removeTranslator(&russian);
+        const auto texts = [](const QMenu& menu) {
+            QStringList texts;
+            for (const QAction* action : menu.actions())
+                texts << action->text() + (action->isEnabled() ? u"+"_s : u"-"_s);
+            return texts;
+        };
+        QCOMPARE(texts(*ours), texts(*theirs));
+        QVERIFY(texts(*ours).join(QString()).contains(u"Копировать"_s));
+    }
+
+    void inputMethodsSeeTheLineAndEditInPlace() {
+        TextPane pane;
+        pane.setText(QStringLiteral("ab\r\ncd"));
+        pane.setSelection(5, 5);
+        QCOMPARE(pane.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("cd"));
+        QCOMPARE(pane.inputMethodQuery(Qt::ImCursorPosition).toInt(), 1);
+        QCOMPARE(pane.inputMethodQuery(Qt::ImMaximumTextLength).toInt(), TextPane::MaxLength);
+        QVERIFY(pane.inputMethodQuery(Qt::ImEnabled).toBool());
+        QCOMPARE(pane.inputMethodQuery(Qt::ImCursorRectangle).toRect(), pane.cursorRect(5));
+
+        QInputMethodEvent preedit(QStringLiteral("xy"), {});
+        QApplication::sendEvent(&pane, &preedit);
+        QCOMPARE(pane.Text(), QStringLiteral("ab\r\ncd"));
+        commitFromInputMethod(pane, QStringLiteral("z"));
+        QCOMPARE(pane.Text(), QStringLiteral("ab\r\nczd"));
+        QCOMPARE(pane.cursorPosition(), 6);
+    }
+
+    void aScreenReaderReadsAndEditsThePane() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        pane.setAccessibleName(QStringLiteral("Исходный текст"));
+        pane.setText(units({u'a', 0, u'\r', u'\n', u'b', u'c'}));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&pane);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::EditableText);
+        QVERIFY(face->state().editable);
+        QVERIFY(face->state().multiLine);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Исходный текст"));
+        QAccessibleTextInterface* text = face->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 6);
+        // D-Bus strings carry no NUL: controls are read as their pictures.
+        QCOMPARE(text->text(0, 6), QStringLiteral("a\u2400\r\nbc"));
+        QCOMPARE(face->text(QAccessible::Value), text->text(0, 6));
+
+        text->setCursorPosition(4);
+        QCOMPARE(pane.cursorPosition(), 4);
+        text->setSelection(0, 4, 6);
+        QCOMPARE(pane.selectedText(), QStringLiteral("bc"));
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(QPair(start, end), QPair(4, 6));
+        QCOMPARE(text->selectionCount(), 1);
+        text->removeSelection(0);
+        QCOMPARE(text->selectionCount(), 0);
+        QCOMPARE(text->cursorPosition(), 6);
+
+        const QRect place = text->characterRect(4);
+        QVERIFY(!place.isEmpty());
+        QCOMPARE(text->offsetAtPoint(place.center()), 4);
+
+        QAccessibleEditableTextInterface* editable = face->editableTextInterface();
+        QVERIFY(editable);
+        editable->insertText(6, QStringLiteral("d"));
+        editable->replaceText(0, 2, QStringLiteral("Z"));
+        editable->deleteText(1, 3);
+        QCOMPARE(pane.Text(), QStringLiteral("Zbcd"));
+        pane.undo();
+        QCOMPARE(pane.Text(), units({u'Z', u'\r', u'\n', u'b', u'c', u'd'}));
+    }
+
     void aDropChangesNothing() {
         TextPane pane;
         pane.setText(QStringLiteral("kept\r"));
@@ -484,9 +809,7 @@ private slots:
         TextPane& pane = *shown.pane;
         pane.setText(QStringLiteral("dragged text stays"));
         pane.selectAll();
-        QTextCursor third(pane.document());
-        third.setPosition(3);
-        const QPoint inside = pane.cursorRect(third).center();
+        const QPoint inside = pane.cursorRect(3).center();
 
         bool dragStarted = false;
         // A drag runs its own event loop; end it, should one begin.

@@ -1,0 +1,93 @@
+#include "forms/exact_text.h"
+
+#include <algorithm>
+
+namespace forms::exact_text {
+
+bool isCrLfAt(QStringView text, qsizetype index) {
+    return index >= 0 && index + 1 < text.size() && text[index] == u'\r' &&
+           text[index + 1] == u'\n';
+}
+
+// C0 controls but TAB, and DEL, show as their pictures from the Control Pictures
+// block. C1 controls, and the units a text layout would take for paragraph or
+// object boundaries, show as U+FFFD.
+QChar shownUnit(QChar unit) {
+    const char16_t code = unit.unicode();
+    if (code < 0x20 && code != u'\t')
+        return QChar(char16_t(0x2400 + code));
+    if (code == 0x7F)
+        return QChar(char16_t(0x2421));
+    if ((code >= 0x80 && code <= 0x9F) || code == 0x2029 || code == 0xFDD0 || code == 0xFDD1 ||
+        code == 0xFFFC)
+        return QChar(QChar::ReplacementCharacter);
+    return unit;
+}
+
+QString shown(QStringView text) {
+    QString result(text.size(), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), result.begin(), shownUnit);
+    return result;
+}
+
+QString readable(QStringView text) {
+    QString result = shown(text);
+    for (qsizetype index = 0; index + 1 < text.size(); ++index) {
+        if (isCrLfAt(text, index)) {
+            result[index] = u'\r';
+            result[++index] = u'\n';
+        }
+    }
+    return result;
+}
+
+bool isCaretStop(QStringView text, qsizetype position) {
+    if (position <= 0 || position >= text.size())
+        return position == 0 || position == text.size();
+    return !isCrLfAt(text, position - 1) &&
+           !(text[position - 1].isHighSurrogate() && text[position].isLowSurrogate());
+}
+
+qsizetype nextStop(QStringView text, qsizetype position) {
+    if (position >= text.size())
+        return text.size();
+    return isCaretStop(text, position + 1) ? position + 1 : position + 2;
+}
+
+qsizetype previousStop(QStringView text, qsizetype position) {
+    if (position <= 0)
+        return 0;
+    return isCaretStop(text, position - 1) ? position - 1 : position - 2;
+}
+
+qsizetype stopAtOrBefore(QStringView text, qsizetype position) {
+    position = std::clamp<qsizetype>(position, 0, text.size());
+    return isCaretStop(text, position) ? position : position - 1;
+}
+
+QString withCrLfLineEnds(QStringView text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] == u'\r' || text[index] == u'\n') {
+            if (isCrLfAt(text, index))
+                ++index;
+            result.append(u"\r\n");
+        } else {
+            result.append(text[index]);
+        }
+    }
+    return result;
+}
+
+QString fittingPart(const QString& text, qsizetype room) {
+    if (text.size() <= room)
+        return text;
+    qsizetype length = std::max<qsizetype>(room, 0);
+    if (length > 0 && (isCrLfAt(text, length - 1) ||
+                       (text[length - 1].isHighSurrogate() && text[length].isLowSurrogate())))
+        --length;
+    return text.left(length);
+}
+
+} // namespace forms::exact_text

@@ -1,0 +1,237 @@
+#include "forms/pane_rows.h"
+
+#include "forms/exact_text.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+
+namespace forms {
+
+using exact_text::isCrLfAt;
+using exact_text::shownUnit;
+
+GlyphAdvances::GlyphAdvances(const QFont& font, QPaintDevice* device) : metrics_(font, device) {}
+
+qreal GlyphAdvances::of(QStringView character) {
+    if (character.size() > 1)
+        return metrics_.horizontalAdvance(character.toString());
+    const char16_t unit = character.front().unicode();
+    std::unique_ptr<float[]>& block = known_[unit >> 8];
+    if (!block) {
+        block = std::make_unique<float[]>(256);
+        std::fill_n(block.get(), 256, -1.0f);
+    }
+    float& advance = block[unit & 0xFF];
+    if (advance < 0)
+        advance = float(metrics_.horizontalAdvance(character.front()));
+    return advance;
+}
+
+namespace {
+
+// Line-break opportunities of the shown text, found a window at a time: the
+// rules look at a few characters on either side, so the edges of a window are
+// not trusted.
+class BreakWindows {
+public:
+    explicit BreakWindows(QStringView text) : text_(text) {}
+
+    // Whether a row may end before position.
+    bool allowedBefore(qsizetype position) {
+        ensure(position);
+        return flags_[std::size_t(position - start_)] != 0;
+    }
+    bool mandatoryBefore(qsizetype position) {
+        ensure(position);
+        return flags_[std::size_t(position - start_)] == Mandatory;
+    }
+
+private:
+    static constexpr qsizetype Context = 16;
+    static constexpr qsizetype Length = 2048;
+    static constexpr char Mandatory = 2;
+
+    void ensure(qsizetype position) {
+        if (position >= start_ && position < trustedEnd_)
+            return;
+        start_ = std::max<qsizetype>(0, position - Context);
+        const qsizetype end = std::min(text_.size(), position + Length);
+        trustedEnd_ = end == text_.size() ? end + 1 : end - Context;
+        QString window(end - start_, Qt::Uninitialized);
+        for (qsizetype index = start_; index < end; ++index) {
+            const bool lineEnd = isCrLfAt(text_, index) || isCrLfAt(text_, index - 1);
+            window[index - start_] = lineEnd ? text_[index] : shownUnit(text_[index]);
+        }
+        flags_.assign(std::size_t(end - start_ + 1), 0);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window);
+        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
+            flags_[std::size_t(at)] =
+                finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? Mandatory : 1;
+    }
+
+    QStringView text_;
+    qsizetype start_ = 0;
+    qsizetype trustedEnd_ = 0;
+    std::vector<char> flags_;
+};
+
+// Rows break as a text layout wraps at word boundaries or anywhere: at the last
+// opportunity that fits, else before the character that does not; spaces at the
+// end of a row may stand past its edge.
+class RowScanner {
+public:
+    RowScanner(QStringView text, GlyphAdvances& advances, qreal width)
+        : text_(text), breaks_(text), advances_(advances), width_(width) {}
+
+    // -1 when the row is the last one.
+    qsizetype nextRowStart(qsizetype rowStart) {
+        qreal x = 0;
+        qsizetype lastBreak = -1;
+        qsizetype index = rowStart;
+        while (index < text_.size()) {
+            if (isCrLfAt(text_, index))
+                return index + 2;
+            if (index > rowStart && breaks_.allowedBefore(index)) {
+                if (breaks_.mandatoryBefore(index))
+                    return index;
+                lastBreak = index;
+            }
+            const qsizetype length = index + 1 < text_.size() && text_[index].isHighSurrogate() &&
+                                             text_[index + 1].isLowSurrogate()
+                                         ? 2
+                                         : 1;
+            const QChar shown = shownUnit(text_[index]);
+            qreal advance = 0;
+            const bool space =
+                shown == u' ' || shown == u'\t' || (shown > u'\x7f' && shown.isSpace());
+            if (shown == u'\t')
+                advance = (std::floor(x / GlyphAdvances::TabStop) + 1) * GlyphAdvances::TabStop - x;
+            else if (length == 2)
+                advance = advances_.of(text_.sliced(index, 2));
+            else
+                advance = advances_.of(QStringView(&shown, 1));
+            if (!space && index > rowStart && x + advance > width_)
+                return lastBreak > rowStart ? lastBreak : index;
+            x += advance;
+            index += length;
+        }
+        return -1;
+    }
+
+private:
+    QStringView text_;
+    BreakWindows breaks_;
+    GlyphAdvances& advances_;
+    qreal width_;
+};
+
+} // namespace
+
+void PaneRows::setWidth(qreal width) {
+    if (width == width_)
+        return;
+    width_ = width;
+    invalidate();
+}
+
+void PaneRows::invalidate() {
+    starts_.assign(1, 0);
+    complete_ = false;
+}
+
+// Scans from the last known row until a row starts past until, or the text ends.
+void PaneRows::scanFromLast(qsizetype until) {
+    if (complete_)
+        return;
+    RowScanner scanner(text_, advances_, width_);
+    for (qsizetype next = scanner.nextRowStart(starts_.back());;
+         next = scanner.nextRowStart(next)) {
+        if (next < 0) {
+            complete_ = true;
+            return;
+        }
+        starts_.push_back(next);
+        if (next > until)
+            return;
+    }
+}
+
+void PaneRows::ensureRow(int row) {
+    while (!complete_ && count() <= row + 1)
+        scanFromLast(starts_.back());
+}
+
+void PaneRows::ensurePosition(qsizetype position) {
+    if (!complete_ && starts_.back() <= position)
+        scanFromLast(position);
+}
+
+bool PaneRows::scanOn(qsizetype units) {
+    scanFromLast(starts_.back() + units);
+    return complete_;
+}
+
+int PaneRows::expectedCount() const {
+    if (complete_ || starts_.back() == 0)
+        return complete_ ? count() : 1;
+    const double perRow = double(starts_.back()) / double(count() - 1);
+    return count() + int(double(text_.size() - starts_.back()) / perRow);
+}
+
+void PaneRows::update(qsizetype position, qsizetype removed, qsizetype inserted) {
+    const qsizetype shift = inserted - removed;
+    const int first = std::max(rowOf(position) - 1, 0);
+    if (!complete_ && position >= starts_.back()) {
+        starts_.resize(std::size_t(first) + 1);
+        return;
+    }
+    // Old starts past the edit, where the new rows may meet them.
+    auto old = std::upper_bound(starts_.begin(), starts_.end(), position + removed);
+    const qsizetype lastKnown = starts_.back() + shift;
+    std::vector<qsizetype> fresh;
+    RowScanner scanner(text_, advances_, width_);
+    qsizetype next = scanner.nextRowStart(starts_[std::size_t(first)]);
+    bool met = false;
+    for (; next >= 0; next = scanner.nextRowStart(next)) {
+        if (next > position + inserted) {
+            while (old != starts_.end() && *old + shift < next)
+                ++old;
+            met = old != starts_.end() && *old + shift == next;
+            if (met || (!complete_ && next > lastKnown))
+                break;
+        }
+        fresh.push_back(next);
+    }
+    std::vector<qsizetype> tail;
+    if (met) {
+        tail.assign(old, starts_.end());
+        for (qsizetype& start : tail)
+            start += shift;
+    } else {
+        complete_ = next < 0;
+    }
+    starts_.resize(std::size_t(first) + 1);
+    starts_.insert(starts_.end(), fresh.begin(), fresh.end());
+    starts_.insert(starts_.end(), tail.begin(), tail.end());
+}
+
+qsizetype PaneRows::end(int row) const {
+    return row + 1 < count() ? start(row + 1) : text_.size();
+}
+
+qsizetype PaneRows::shownEnd(int row) const {
+    const qsizetype next = end(row);
+    return row + 1 < count() && isCrLfAt(text_, next - 2) ? next - 2 : next;
+}
+
+// Ends where the next row goes on, with no CR LF between.
+bool PaneRows::wraps(int row) const {
+    return row + 1 < count() && shownEnd(row) == start(row + 1);
+}
+
+int PaneRows::rowOf(qsizetype position) const {
+    return int(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin()) - 1;
+}
+
+} // namespace forms
