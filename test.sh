@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-TEST_PACKAGES=(xvfb xauth xdotool openbox imagemagick desktop-file-utils appstream man-db
-    bash-completion)
+TEST_PACKAGES=(xvfb xauth xdotool openbox icewm wmctrl x11-utils imagemagick desktop-file-utils
+    appstream man-db bash-completion)
 # The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
 PACKAGE_PACKAGES=(dpkg-dev lintian)
 # A screen reader's view: the accessibility bus on a private session bus, on X

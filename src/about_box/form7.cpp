@@ -51,6 +51,7 @@ Form7::Form7() : forms::Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTi
     setFixedSize(forms::twipsToPixels(ClientWidth, perPixel),
                  forms::twipsToPixels(ClientHeight, perPixel));
     setFont(sansFont(8.25));
+    setCloseOnlyFrame();
     createControls();
     connectHandlers();
 }

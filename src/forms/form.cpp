@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,9 +11,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
+#include <cstdlib>
 #include <set>
+#include <utility>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace forms {
 
@@ -87,7 +93,44 @@ QAccessibleInterface* formAccessible(const QString& className, QObject* object) 
     return form ? new FormAccessible(form) : nullptr;
 }
 
+// Under X, a window that a modal dialog blocks hands its activation and its
+// clicks on to the dialog, which cannot take them while the window manager
+// keeps it minimised; Qt does not see that state, so the dialog is mapped again.
+class ModalRestorer : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_FOCUS_IN)
+            restoreModalOver(static_cast<const xcb_focus_in_event_t*>(message)->event);
+        else if (type == XCB_BUTTON_PRESS)
+            restoreModalOver(static_cast<const xcb_button_press_event_t*>(message)->event);
+        return false;
+    }
+
+private:
+    static void restoreModalOver(xcb_window_t blocked) {
+        auto* modal = qobject_cast<Form*>(QApplication::activeModalWidget());
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (modal == nullptr || !modal->isVisible() || x11 == nullptr ||
+            xcb_window_t(modal->winId()) == blocked)
+            return;
+        xcb_map_window(x11->connection(), xcb_window_t(modal->winId()));
+        xcb_flush(x11->connection());
+        modal->raise();
+        modal->activateWindow();
+    }
+};
+
 } // namespace
+
+void Form::installModalRestorer() {
+    static ModalRestorer restorer;
+    static const bool installed = (qApp->installNativeEventFilter(&restorer), true);
+    Q_UNUSED(installed);
+}
 
 Form::Form(Qt::WindowFlags flags) : QWidget(nullptr, flags) {
     static const bool accessibleAsAWindow = (QAccessible::installFactory(formAccessible), true);
@@ -123,12 +166,17 @@ void Form::setTop(float twips) {
     move(frameGeometry().x(), top_.write(twips, perPixel()));
 }
 
+// A new size in twips is a change of size even when the pixels stay.
 void Form::setWidth(float twips) {
-    resizeOuter(width_.write(std::max(twips, 0.0f), perPixel()), frameGeometry().height());
+    const float before = Width();
+    const int pixels = width_.write(std::max(twips, 0.0f), perPixel());
+    resizeOuter(QSize(pixels, frameGeometry().height()), Width() != before);
 }
 
 void Form::setHeight(float twips) {
-    resizeOuter(frameGeometry().width(), height_.write(std::max(twips, 0.0f), perPixel()));
+    const float before = Height();
+    const int pixels = height_.write(std::max(twips, 0.0f), perPixel());
+    resizeOuter(QSize(frameGeometry().width(), pixels), Height() != before);
 }
 
 float Form::ScaleWidth() const {
@@ -171,8 +219,10 @@ void Form::setMinimumOuterSize(float widthTwips, float heightTwips) {
     applyMinimumOuterSize();
 }
 
+// Only the normal state's frame counts: a maximised window's frame differs,
+// and the least size must not change with the state.
 void Form::applyMinimumOuterSize() {
-    if (minimumOuter_.isEmpty())
+    if (minimumOuter_.isEmpty() || State() != WindowState::Normal)
         return;
     const QSize client = (minimumOuter_ - frameExtra()).expandedTo(QSize(0, 0));
     if (minimumSize() != client)
@@ -181,11 +231,11 @@ void Form::applyMinimumOuterSize() {
 
 // A size below the least one stops at it; it then reads as the least size in
 // twips, as if the program had corrected it itself.
-void Form::readClampedSizeAsMinimum() {
+void Form::readClampedSizeAsMinimum(QSize requestedOuter) {
     const QSize outer = frameGeometry().size();
-    if (outer.width() != requestedOuter_.width() && outer.width() == minimumOuter_.width())
+    if (outer.width() != requestedOuter.width() && outer.width() == minimumOuter_.width())
         width_.write(float(minimumOuterTwips_.width()), perPixel());
-    if (outer.height() != requestedOuter_.height() && outer.height() == minimumOuter_.height())
+    if (outer.height() != requestedOuter.height() && outer.height() == minimumOuter_.height())
         height_.write(float(minimumOuterTwips_.height()), perPixel());
 }
 
@@ -193,20 +243,22 @@ QSize Form::frameExtra() const {
     return frameGeometry().size() - size();
 }
 
-void Form::resizeOuter(int outerWidthPixels, int outerHeightPixels) {
-    requestedOuter_ = QSize(outerWidthPixels, outerHeightPixels);
-    frameAssumed_ = frameExtra();
-    const QSize client = requestedOuter_ - frameAssumed_;
+void Form::resizeOuter(QSize outer, bool twipsChanged) {
+    if (!frameKnown_) {
+        pendingOuter_ = outer;
+        frameAssumed_ = frameExtra();
+    }
+    const QSize client = outer - frameExtra();
     resize(std::max(client.width(), 0), std::max(client.height(), 0));
-    readClampedSizeAsMinimum();
+    readClampedSizeAsMinimum(outer);
     // A hidden window gets no resize event until it is shown; its layout must
     // still follow at once.
-    runResizeIfChanged();
+    runResizeIfChanged(twipsChanged);
 }
 
-void Form::runResizeIfChanged() {
+void Form::runResizeIfChanged(bool twipsChanged) {
     const WindowState state = State();
-    if (resizeRanOnce_ && size() == laidOutSize_ && state == laidOutState_)
+    if (!twipsChanged && resizeRanOnce_ && size() == laidOutSize_ && state == laidOutState_)
         return;
     resizeRanOnce_ = true;
     laidOutSize_ = size();
@@ -214,36 +266,57 @@ void Form::runResizeIfChanged() {
     Form_Resize();
 }
 
-// Sizes set before the frame was known counted it as zero; now that the
-// window manager has framed the window, give it the outer size asked for, once:
-// what the window manager makes of a request that knew the frame is final.
-void Form::applyRequestedOuterSize() {
-    applyMinimumOuterSize();
-    if (!isVisible() || requestedOuter_.isEmpty() || frameExtra() == frameAssumed_)
+// Sizes set before the frame was known counted it as zero. The first time the
+// window manager's frame shows, the outer size last asked for is given once;
+// later changes of the frame (a maximised window has another) are the window
+// manager's own and are left alone.
+void Form::settleFrame() {
+    if (frameKnown_ || !isVisible() || frameExtra() == frameAssumed_)
         return;
-    const QSize requested = requestedOuter_;
-    requestedOuter_ = QSize();
-    if (frameGeometry().size() != requested)
-        resizeOuter(requested.width(), requested.height());
+    frameKnown_ = true;
+    applyMinimumOuterSize();
+    const QSize pending = std::exchange(pendingOuter_, QSize());
+    if (!pending.isEmpty() && State() == WindowState::Normal && frameGeometry().size() != pending)
+        resizeOuter(pending, false);
 }
 
 void Form::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     runResizeIfChanged();
-    applyRequestedOuterSize();
+    settleFrame();
 }
 
 void Form::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    applyRequestedOuterSize();
+    settleFrame();
+}
+
+void Form::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (closeOnlyFrame_)
+        applyCloseOnlyFrame();
 }
 
 void Form::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         runResizeIfChanged();
-    if (event->type() == QEvent::ActivationChange)
-        applyRequestedOuterSize();
+    if (event->type() == QEvent::ActivationChange) {
+        settleFrame();
+        if (isActiveWindow())
+            restoreMinimisedModalForm();
+    }
+}
+
+// A window manager may minimise a dialog whatever it was asked; the window it
+// blocks would then take no input with nothing to show why.
+void Form::restoreMinimisedModalForm() {
+    auto* modal = qobject_cast<Form*>(QApplication::activeModalWidget());
+    if (modal == nullptr || !modal->isMinimized())
+        return;
+    modal->showNormal();
+    modal->raise();
+    modal->activateWindow();
 }
 
 void Form::closeEvent(QCloseEvent* event) {
@@ -298,6 +371,63 @@ void Form::ShowModal() {
     activateWindow();
     if (isVisible())
         loop.exec(QEventLoop::DialogExec);
+    handBackActivation();
+}
+
+// A dialog closes at the user's word, so the user is working with the
+// program: the main window takes over from it.
+void Form::handBackActivation() {
+    if (Forms::Count() == 0)
+        return;
+    Form& main = Forms::At(0);
+    if (&main != this && main.isVisible())
+        main.activateWindow();
+}
+
+void Form::setCloseOnlyFrame() {
+    closeOnlyFrame_ = true;
+    installModalRestorer();
+    if (isVisible())
+        applyCloseOnlyFrame();
+}
+
+// Qt derives the window manager's functions from the window flags and allows
+// all of them for a dialog without buttons; the hint is written here instead.
+void Form::applyCloseOnlyFrame() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr ||
+        x11->connection() == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    static constexpr char name[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (atom == nullptr)
+        return;
+    enum : std::uint32_t { HintsFunctions = 1, HintsDecorations = 2 };
+    enum : std::uint32_t { FunctionClose = 32 };
+    enum : std::uint32_t { DecorationBorder = 2, DecorationTitle = 8 };
+    const std::uint32_t hints[5] = {HintsFunctions | HintsDecorations, FunctionClose,
+                                    DecorationBorder | DecorationTitle, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(winId()), atom->atom,
+                        atom->atom, 32, 5, hints);
+    xcb_flush(connection);
+    std::free(atom);
+}
+
+bool Form::TitleBarOnAScreen() const {
+    const QRect frame = frameGeometry();
+    const int frameTop = geometry().top() - frame.top();
+    const int titleHeight =
+        frameTop > 0 ? frameTop : std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 1);
+    const QRect titleBar(frame.topLeft(), QSize(frame.width(), titleHeight));
+    // Enough of it to take hold of with the pointer.
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = titleBar & screen->availableGeometry();
+        if (seen.height() >= titleHeight && seen.width() >= titleHeight)
+            return true;
+    }
+    return false;
 }
 
 void Form::centreOnMainWindow() {

@@ -52,6 +52,12 @@ public:
     // Tells the window manager the least outer size too, so that dragging an
     // edge stops there instead of bouncing back.
     void setMinimumOuterSize(float widthTwips, float heightTwips);
+    // Asks the window manager for a frame that only closes: no minimise,
+    // maximise, window menu or move.
+    void setCloseOnlyFrame();
+    // Whether the title bar would be reachable on some screen at the place
+    // and size the window has now.
+    bool TitleBarOnAScreen() const;
 
     std::int16_t MousePointer() const { return mousePointer_; }
     void setMousePointer(std::int16_t shape);
@@ -85,6 +91,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -92,20 +99,26 @@ protected:
 private:
     float perPixel() const { return twipsPerPixel(*this); }
     QSize frameExtra() const;
-    void resizeOuter(int outerWidthPixels, int outerHeightPixels);
-    void runResizeIfChanged();
-    void applyRequestedOuterSize();
+    void resizeOuter(QSize outer, bool twipsChanged);
+    void runResizeIfChanged(bool twipsChanged = false);
+    void settleFrame();
     void applyMinimumOuterSize();
-    void readClampedSizeAsMinimum();
+    void readClampedSizeAsMinimum(QSize requestedOuter);
     void centreOnMainWindow();
+    static void restoreMinimisedModalForm();
+    void handBackActivation();
+    static void installModalRestorer();
+    void applyCloseOnlyFrame();
 
     TwipsValue left_, top_, width_, height_;
     QSize laidOutSize_;
     WindowState laidOutState_ = WindowState::Normal;
     bool resizeRanOnce_ = false;
     // Outer size asked for before the window manager told the frame's size.
-    QSize requestedOuter_;
-    QSize frameAssumed_;
+    QSize pendingOuter_;
+    QSize frameAssumed_{0, 0};
+    bool frameKnown_ = false;
+    bool closeOnlyFrame_ = false;
     QSize minimumOuter_;
     QSizeF minimumOuterTwips_;
     std::int16_t mousePointer_ = PointerDefault;

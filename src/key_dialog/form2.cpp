@@ -53,6 +53,7 @@ Form2::Form2() : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
     setWindowTitle(QStringLiteral("Ключ"));
     const float perPixel = forms::twipsPerPixel(*this);
     setFixedSize(forms::twipsToPixels(2505, perPixel), forms::twipsToPixels(1095, perPixel));
+    setCloseOnlyFrame();
     createControls();
 }
 
@@ -141,6 +142,15 @@ void Form2::Command1_Click(std::int16_t Index) {
 
 void Form2::Form_DblClick() {
     ShowInField(DefaultKey());
+}
+
+// The window manager's close (its close box, Alt+F4) while the user sees the
+// dialog is a cancel; only the program's own unload stores the field.
+void Form2::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
+    if (UnloadMode != forms::UnloadByCloseBox || !isVisible())
+        return;
+    Cancel = -1;
+    Command1_Click(1);
 }
 
 void Form2::Form_Unload(std::int16_t& /*Cancel*/) {

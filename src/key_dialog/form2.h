@@ -28,6 +28,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
     void Form_Unload(std::int16_t& Cancel) override;
     void Form_DblClick() override;
 

@@ -91,6 +91,7 @@ private:
     bool CorrectPaneHeights();
 
     void LoadPlacement();
+    void CentreOnScreen();
     void SavePlacement();
     void RecordPlacement();
     void OpenCommandLineFile();
@@ -101,6 +102,9 @@ private:
     std::int32_t SavedHeight = 0;
     std::int32_t SavedLeft = 0;
     std::int32_t SavedTop = 0;
+    // What was recorded before the last recording: a window manager may report
+    // the maximised size before it reports the maximised state.
+    std::array<std::int32_t, 4> PlacementBefore{};
     QString PositionRegPath;
     bool Running = false;
     std::int16_t CurrentPane = 0;

@@ -7,8 +7,10 @@
 #include "text_files/text_files.h"
 
 #include <QFileInfo>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace main_window {
 
@@ -38,8 +40,7 @@ void Form1::Form_Load() {
     Text1->setTop(PaneTop);
     setHeight(MinWindowHeight);
     setWidth(MinWindowWidth);
-    setTop((ScreenHeight() - Height()) / 2);
-    setLeft((ScreenWidth() - Width()) / 2);
+    CentreOnScreen();
     PositionRegPath =
         QStringLiteral("Software\\") + platform::executableName() + QStringLiteral("\\Position");
     if (settings::CreateKey(settings::HKEY_CURRENT_USER, PositionRegPath) ==
@@ -76,15 +77,28 @@ void Form1::LoadPlacement() {
         setHeight(ScreenHeight());
         setTop(0);
     }
+    // A place on a screen that is gone would leave the window out of reach.
+    if (!TitleBarOnAScreen())
+        CentreOnScreen();
+}
+
+void Form1::CentreOnScreen() {
+    setTop((ScreenHeight() - Height()) / 2);
+    setLeft((ScreenWidth() - Width()) / 2);
 }
 
 void Form1::RecordPlacement() {
+    const std::array<std::int32_t, 4> now = {nearestInt32(Width()), nearestInt32(Height()),
+                                             nearestInt32(Left()), nearestInt32(Top())};
+    const std::array<std::int32_t, 4> recorded = {SavedWidth, SavedHeight, SavedLeft, SavedTop};
+    const bool maximisedSizeRecorded =
+        recorded[0] == now[0] && recorded[1] == now[1] && now[0] >= nearestInt32(ScreenWidth());
+    if (State() == forms::WindowState::Maximized && maximisedSizeRecorded)
+        std::tie(SavedWidth, SavedHeight, SavedLeft, SavedTop) = std::tuple_cat(PlacementBefore);
     if (State() != forms::WindowState::Normal)
         return;
-    SavedWidth = nearestInt32(Width());
-    SavedHeight = nearestInt32(Height());
-    SavedLeft = nearestInt32(Left());
-    SavedTop = nearestInt32(Top());
+    PlacementBefore = recorded;
+    std::tie(SavedWidth, SavedHeight, SavedLeft, SavedTop) = std::tuple_cat(now);
 }
 
 void Form1::SavePlacement() {

@@ -14,14 +14,11 @@ namespace main_window {
 
 namespace {
 
-// Giving a pane the focus also brings its window back to the front, as when a
-// dialog of the program has just closed.
+// The window's activation is left alone: a command that ends while the user
+// works in another program must not pull this one to the front.
 void focusIfVisible(forms::TextPane& pane) {
-    if (!pane.isVisible())
-        return;
-    if (!pane.window()->isActiveWindow())
-        pane.window()->activateWindow();
-    pane.setFocus();
+    if (pane.isVisible())
+        pane.setFocus();
 }
 
 } // namespace

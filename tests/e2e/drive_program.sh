@@ -36,9 +36,15 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display")
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+wm_pid=
+start_window_manager() {
+    [ -z "$wm_pid" ] || { kill "$wm_pid"; wait "$wm_pid" 2>/dev/null || true; }
+    "$1" >/dev/null 2>&1 &
+    wm_pid=$!
+    pids+=("$wm_pid")
+    sleep 1
+}
+start_window_manager openbox
 
 # Toolbar buttons by command name, at their left edges in twips; 15 twips make a pixel.
 declare -A button_left
@@ -156,4 +162,118 @@ wait_for_file "$work/files/cipher-after-restart.txt"
 expect_same_bytes "$work/files/cipher-after-restart.txt" "$work/files/expected-own-key.txt"
 screenshot 5-restarted
 grep -q 'Tajna-77' -r "$XDG_CONFIG_HOME" && fail "the key is stored in the clear"
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key Escape
+timeout 10 tail --pid="$program_pid" -f /dev/null || fail "Esc did not end the program"
+
+client_geometry() {
+    xdotool getwindowgeometry "$window" | tail -n 2 | tr -s ' \n' ' '
+}
+
+least_hint() {
+    xprop -id "$window" WM_NORMAL_HINTS | grep 'minimum size'
+}
+
+set_maximised() {
+    wmctrl -i -r "$window" -b "$1,maximized_vert,maximized_horz"
+    sleep 0.7
+}
+
+expect_maximised() {
+    local size
+    size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "$size" -gt 1200 ] || fail "$1: the window is $size pixels wide, not maximised"
+}
+
+expect_close_only_frame() {
+    local wm=$1 dialog=$2 allowed
+    xprop -id "$dialog" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG ||
+        fail "$wm: $(xdotool getwindowname "$dialog") is not typed as a dialog"
+    xprop -id "$dialog" _MOTIF_WM_HINTS | grep -q '= 0x3, 0x20, 0xa,' ||
+        fail "$wm: $(xdotool getwindowname "$dialog") has $(xprop -id "$dialog" _MOTIF_WM_HINTS)"
+    allowed=$(xprop -id "$dialog" _NET_WM_ALLOWED_ACTIONS)
+    # Openbox keeps minimising for every dialog whatever the hints say.
+    if grep -q 'MAXIMIZE' <<<"$allowed"; then fail "$wm allows: $allowed"; fi
+    if [ "$wm" = openbox ] && grep -q '_MOVE' <<<"$allowed"; then fail "$wm allows: $allowed"; fi
+}
+
+# What the window manager decides, under one that frames windows in its own way.
+window_manager_checks() {
+    local wm=$1 normal least dialog
+    echo "6. $wm: maximise, restore and maximise again, then close while maximised"
+    export XDG_CONFIG_HOME=$work/config-$wm
+    start_window_manager "$wm"
+    start_program
+    least=$(client_geometry)
+    xdotool windowsize --sync "$window" 600 400
+    sleep 0.5
+    normal=$(client_geometry)
+    local hint
+    hint=$(least_hint)
+    set_maximised add
+    expect_maximised "first maximise"
+    [ "$(least_hint)" = "$hint" ] || fail "$wm: the least size changed when maximised"
+    set_maximised remove
+    [ "$(client_geometry)" = "$normal" ] || fail "$wm: restored to $(client_geometry), not $normal"
+    set_maximised add
+    expect_maximised "second maximise"
+    screenshot "6-$wm-maximised"
+    wmctrl -i -c "$window"
+    timeout 10 tail --pid="$program_pid" -f /dev/null || fail "$wm: closing did not end the program"
+    start_program
+    [ "$(client_geometry)" = "$normal" ] ||
+        fail "$wm: after closing maximised it opened at $(client_geometry), not $normal"
+
+    echo "7. $wm: shrunk below the least size, it closes and opens at the least size"
+    xdotool windowsize --sync "$window" 200 150 2>/dev/null || true
+    sleep 0.5
+    screenshot "7-$wm-least"
+    wmctrl -i -c "$window"
+    timeout 10 tail --pid="$program_pid" -f /dev/null || fail "$wm: closing did not end the program"
+    start_program "$work/files/source.txt"
+    local size=${least#* Geometry: }
+    [ "$(client_geometry | sed 's/.*Geometry: //')" = "$size" ] ||
+        fail "$wm: opened at $(client_geometry) after closing at the least size $least"
+
+    echo "8. $wm: both dialogs ask for a frame that only closes, and a minimised one comes back"
+    click_button about
+    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^О Программе' | head -n 1) ||
+        fail "$wm: the About window did not appear"
+    sleep 0.5
+    expect_close_only_frame "$wm" "$dialog"
+    xdotool key Escape
+    sleep 0.5
+    click_button key
+    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Ключ$' | head -n 1) ||
+        fail "$wm: the key dialog did not appear"
+    sleep 0.5
+    expect_close_only_frame "$wm" "$dialog"
+    screenshot "8-$wm-key-dialog"
+    xdotool windowminimize --sync "$dialog" 2>/dev/null || true
+    sleep 0.3
+    xdotool windowactivate "$window" 2>/dev/null || true
+    xdotool mousemove --window "$window" 100 60 click 1
+    timeout 5 xdotool search --sync --onlyvisible --name '^Ключ$' >/dev/null ||
+        fail "$wm: the minimised key dialog did not come back"
+
+    echo "9. $wm: Alt+F4 on the key dialog cancels it"
+    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 25 'Not-confirmed'
+    xdotool key alt+F4
+    sleep 0.8
+    ! xdotool search --onlyvisible --name '^Ключ$' >/dev/null || fail "$wm: Alt+F4 left the dialog"
+    click_into_pane 60
+    click_button encryptOrDecrypt
+    click_button save
+    answer_dialog "$work/files/cipher-$wm.txt"
+    wait_for_file "$work/files/cipher-$wm.txt"
+    expect_same_bytes "$work/files/cipher-$wm.txt" "$work/files/expected-default.txt"
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool key Escape
+    timeout 10 tail --pid="$program_pid" -f /dev/null || fail "Esc did not end the program"
+}
+
+window_manager_checks openbox
+window_manager_checks icewm
 echo "end-to-end run passed"

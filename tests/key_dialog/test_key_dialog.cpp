@@ -614,23 +614,28 @@ private slots:
         QCOMPARE(CurrentKey, longKey());
     }
 
-    // The window system's close command while the dialog is shown ends the
-    // modal showing and stores the field as it is, even empty.
-    void closingTheShownDialogStoresTheFieldAsItIs() {
+    void closingTheShownDialogThroughTheWindowManagerCancels_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("emptied") << QString();
+        QTest::newRow("edited, not confirmed") << QStringLiteral("unconfirmed");
+    }
+
+    // The close box or Alt+F4 while the dialog is shown: the modal showing
+    // ends as with Отмена, and the key in force and the store stay.
+    void closingTheShownDialogThroughTheWindowManagerCancels() {
+        QFETCH(QString, edit);
         storeProtected(OldKey);
         Form2 dialog;
         Forms::Load(dialog);
-        showAndAnswer(dialog, [](Form2& shown) {
-            clearField(shown);
+        showAndAnswer(dialog, [&](Form2& shown) {
+            typeKey(shown, edit);
             shown.close();
         });
-        QVERIFY(!dialog.IsLoaded());
-        QCOMPARE(CurrentKey, QString());
-        QCOMPARE(storedProtectedKey(), std::optional<QString>(QString()));
-
-        Forms::Load(dialog);
-        QCOMPARE(CurrentKey, DefaultKey());
-        QCOMPARE(dialog.Text1->text(), DefaultKey());
+        QVERIFY(dialog.IsLoaded());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(CurrentKey, OldKey);
+        QCOMPARE(dialog.Text1->text(), OldKey);
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(OldKey));
     }
 
     // As the main window's shut-down does it: the hidden dialog is unloaded,

@@ -58,6 +58,27 @@ private slots:
         QCOMPARE(key_dialog::CurrentKey, key_dialog::DefaultKey());
     }
 
+    // A window manager that minimises the dialog all the same: going back to
+    // the main window brings the dialog back instead of a blocked window.
+    void activatingTheMainWindowBringsAMinimisedDialogBack() {
+        OpenMainWindow w;
+        bool restored = false;
+        QTimer::singleShot(0, &*w, [&] {
+            key_dialog::Form2& dialog = w->form2;
+            dialog.showMinimized();
+            const bool minimised = QTest::qWaitFor([&] { return dialog.isMinimized(); });
+            QApplication::setActiveWindow(nullptr);
+            w->activateWindow();
+            restored = minimised && QTest::qWaitFor([&] { return !dialog.isMinimized(); }, 1000) &&
+                       dialog.isVisible();
+            dialog.showNormal();
+            QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+        });
+        w.click(main_window::Command::key);
+        QVERIFY(restored);
+        QVERIFY(!w->form2.isVisible());
+    }
+
     void theConfirmedKeyIsUsedAndTheFocusComesBack() {
         OpenMainWindow w;
         w.clickInto(w->Text2);

@@ -124,20 +124,31 @@ private slots:
     void aPaneNeverGetsLowerThanItsLeast_data() {
         QTest::addColumn<float>("barTop");
         QTest::addColumn<bool>("sourcePaneAtLeast");
-        QTest::newRow("source pane") << 1100.0f << true;
-        QTest::newRow("encrypted pane") << 9000.0f << false;
+        QTest::addColumn<bool>("shrunkByTheUser");
+        QTest::newRow("source pane") << 1100.0f << true << false;
+        QTest::newRow("encrypted pane") << 9000.0f << false << false;
+        QTest::newRow("source pane, user at the least height") << 1100.0f << true << true;
+        QTest::newRow("encrypted pane, user at the least height") << 20000.0f << false << true;
     }
 
-    // Shrinking from a bar place near one end pushes that pane under its least height.
+    // Shrinking from a bar place near one end pushes that pane under its least
+    // height. The user's drag of the window's edge stops at the least height in
+    // pixels, a little less than 5000 twips.
     void aPaneNeverGetsLowerThanItsLeast() {
         QFETCH(float, barTop);
         QFETCH(bool, sourcePaneAtLeast);
+        QFETCH(bool, shrunkByTheUser);
         OpenMainWindow w;
         w->setHeight(9000);
         pressBar(*w, 0);
         dragBar(*w, barTop - w->Image1->Top());
         releaseBar(*w, 0);
-        w->setHeight(5000);
+        if (shrunkByTheUser)
+            w->resize(w->width(), 0);
+        else
+            w->setHeight(5000);
+        QCOMPARE(w->Height(), 5000.0f);
+        verifyArrangement(*w);
         const float client = w->ScaleHeight();
         if (sourcePaneAtLeast) {
             QCOMPARE(w->Text1->Height(), 1000.0f);
@@ -167,14 +178,23 @@ private slots:
         QCOMPARE(w->Image1->Top(), start + 600);
     }
 
+    void theGrabOffsetIsRoundedHalfToEven_data() {
+        QTest::addColumn<float>("grab");
+        QTest::addColumn<float>("kept");
+        // 2.5 and 3.5 pixels: both halves go to the even neighbour.
+        QTest::newRow("37.5 keeps 38") << 37.5f << 38.0f;
+        QTest::newRow("52.5 keeps 52") << 52.5f << 52.0f;
+    }
+
     void theGrabOffsetIsRoundedHalfToEven() {
+        QFETCH(float, grab);
+        QFETCH(float, kept);
         OpenMainWindow w;
         w->setHeight(8000);
         const float start = w->Image1->Top();
-        // 37.5 twips is 2.5 pixels: the offset kept is 38, the pointer moved from 37.5.
-        pressBar(*w, 37.5f);
-        dragBar(*w, 37.5f + 300);
-        QCOMPARE(w->Image1->Top(), start + 300 - 0.5f);
+        pressBar(*w, grab);
+        dragBar(*w, grab + 300);
+        QCOMPARE(w->Image1->Top(), start + 300 + grab - kept);
     }
 
     void aDragEndsAtAPanesLeast_data() {

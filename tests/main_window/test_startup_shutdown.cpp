@@ -87,8 +87,15 @@ private slots:
             << O(8000) << O(3000) << O(300) << O(450) << QRectF(300, 450, 8000, 5000);
         QTest::newRow("narrower than the least")
             << O(4000) << O(6000) << O(300) << O(450) << QRectF(300, 450, 7220, 6000);
-        QTest::newRow("off the screen")
-            << O(8000) << O(6000) << O(-3000) << O(-1500) << QRectF(-3000, -1500, 8000, 6000);
+        QTest::newRow("partly off the screen")
+            << O(8000) << O(6000) << O(-3000) << O(450) << QRectF(-3000, 450, 8000, 6000);
+        const QRectF centred((screenWidth - 8000) / 2, (screenHeight - 6000) / 2, 8000, 6000);
+        QTest::newRow("title bar above the screen")
+            << O(8000) << O(6000) << O(300) << O(-1500) << centred;
+        QTest::newRow("beyond the right edge")
+            << O(8000) << O(6000) << O(int(screenWidth) + 15) << O(450) << centred;
+        QTest::newRow("beyond the bottom edge")
+            << O(8000) << O(6000) << O(300) << O(int(screenHeight) - 150) << centred;
     }
 
     void theStoredPlacementIsApplied() {
@@ -105,35 +112,76 @@ private slots:
         forms::Forms::Unload(w);
     }
 
+    void closingStoresThePlacementAndEndsTheProgram_data() {
+        QTest::addColumn<QPointF>("place");
+        QTest::addColumn<QPoint>("stored");
+        QTest::newRow("whole twips") << QPointF(150, 225) << QPoint(150, 225);
+        QTest::newRow("halves go to the even neighbour")
+            << QPointF(150.5, 226.5) << QPoint(150, 226);
+    }
+
     void closingStoresThePlacementAndEndsTheProgram() {
+        QFETCH(QPointF, place);
+        QFETCH(QPoint, stored);
         {
             OpenMainWindow w;
             w->setWidth(8100);
             w->setHeight(6300);
-            w->setLeft(150);
-            w->setTop(225);
+            w->setLeft(float(place.x()));
+            w->setTop(float(place.y()));
+            // Only a change of size records the placement.
+            w->setHeight(6315);
             forms::Forms::Unload(*w, forms::UnloadByCloseBox);
             QVERIFY(!w->IsLoaded());
             QCOMPARE(w.programEnds(), 1);
         }
         QCOMPARE(storedValue("MeWidth"), 8100);
-        QCOMPARE(storedValue("MeHeight"), 6300);
-        QCOMPARE(storedValue("MeLeft"), 150);
-        QCOMPARE(storedValue("MeTop"), 225);
+        QCOMPARE(storedValue("MeHeight"), 6315);
+        QCOMPARE(storedValue("MeLeft"), stored.x());
+        QCOMPARE(storedValue("MeTop"), stored.y());
         OpenMainWindow again;
         QCOMPARE(QRectF(again->Left(), again->Top(), again->Width(), again->Height()),
-                 QRectF(150, 225, 8100, 6300));
+                 QRectF(stored.x(), stored.y(), 8100, 6315));
+    }
+
+    // The window manager stops the user's drag at the least size in pixels,
+    // which is not a whole number of twips.
+    void closingAtTheLeastSizeStoresIt() {
+        OpenMainWindow w;
+        w->setWidth(8100);
+        w->setHeight(6300);
+        w->resize(0, 0);
+        forms::Forms::Unload(*w);
+        QCOMPARE(storedValue("MeWidth"), 7220);
+        QCOMPARE(storedValue("MeHeight"), 5000);
+    }
+
+    void closingWhileMaximisedStoresTheLastNormalPlacement_data() {
+        QTest::addColumn<bool>("sizeBeforeState");
+        QTest::newRow("the state comes first") << false;
+        QTest::newRow("the maximised size comes first") << true;
     }
 
     void closingWhileMaximisedStoresTheLastNormalPlacement() {
+        QFETCH(bool, sizeBeforeState);
         OpenMainWindow w;
+        const QSize normal = w->size();
+        w->showMaximized();
+        QTRY_VERIFY(w->isMaximized() && w->size() != normal);
+        const QSize maximised = w->size();
+        w->showNormal();
+        QTRY_VERIFY(!w->isMaximized());
         // Only a change of size records the placement, so the move comes first.
         w->setLeft(300);
         w->setTop(300);
         w->setWidth(7500);
         w->setHeight(5500);
+        // Some window managers tell the new size before they tell the state.
+        if (sizeBeforeState)
+            w->resize(maximised);
         w->showMaximized();
         QTRY_VERIFY(w->isMaximized());
+        QTRY_COMPARE(w->size(), maximised);
         forms::Forms::Unload(*w);
         QCOMPARE(storedValue("MeWidth"), 7500);
         QCOMPARE(storedValue("MeHeight"), 5500);

@@ -34,6 +34,31 @@ private slots:
         forms::MessageBoxes::clearShownTexts();
     }
 
+    // A command that ends while the user works in another program leaves that
+    // program in front.
+    void aCommandLeavesAnotherProgramActive_data() {
+        QTest::addColumn<int>("command");
+        using main_window::Command;
+        QTest::newRow("stop") << int(Command::stop);
+        QTest::newRow("clear all") << int(Command::clearAll);
+        QTest::newRow("clear current") << int(Command::clearCurrent);
+        QTest::newRow("encrypt") << int(Command::encryptOrDecrypt);
+    }
+
+    void aCommandLeavesAnotherProgramActive() {
+        QFETCH(int, command);
+        OpenMainWindow w;
+        w->Text1->setText(QStringLiteral("text"));
+        QWidget otherProgram;
+        otherProgram.show();
+        otherProgram.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otherProgram));
+        w->Command1_Click(std::int16_t(command));
+        QTest::qWait(50);
+        QVERIFY(otherProgram.isActiveWindow());
+        QVERIFY(!w->isActiveWindow());
+    }
+
     void startsEncryptingFromTheSourcePane() {
         OpenMainWindow window;
         QVERIFY(window.isActive());
