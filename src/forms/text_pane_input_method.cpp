@@ -1,0 +1,79 @@
+// Composing text through an input method: its preedit, commits and what it may
+// ask of the text around the caret.
+#include "forms/text_pane.h"
+#include "forms/text_pane_metrics.h"
+
+#include <algorithm>
+
+namespace forms {
+
+using namespace pane_metrics;
+
+void TextPane::inputMethodEvent(QInputMethodEvent* event) {
+    if (event->replacementLength() > 0) {
+        const qsizetype start =
+            std::clamp<qsizetype>(position_ + event->replacementStart(), 0, text_.size());
+        setSelection(int(start), int(std::min(start + event->replacementLength(), text_.size())));
+    }
+    if (!event->commitString().isEmpty())
+        insertWithinLimit(event->commitString());
+    else if (event->replacementLength() > 0)
+        replace(std::min(position_, anchor_), std::max(position_, anchor_), QString(),
+                PaneUndo::Kind::Other);
+    preedit_ = event->preeditString();
+    preeditAttributes_ = event->attributes();
+    preeditCursor_ = int(preedit_.size());
+    for (const QInputMethodEvent::Attribute& attribute : preeditAttributes_)
+        if (attribute.type == QInputMethodEvent::Cursor)
+            preeditCursor_ = attribute.start;
+    if (preedit_.isEmpty())
+        preeditCursor_ = 0;
+    viewport()->update();
+    updateMicroFocus();
+    event->accept();
+}
+
+QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // The surrounding text is the caret's line of CR LF, or a stretch of it.
+    const qsizetype from = std::max<qsizetype>(0, position_ - WordReach);
+    const qsizetype lineStart =
+        QStringView(text_).sliced(from, position_ - from).lastIndexOf(u"\r\n");
+    const qsizetype start = lineStart >= 0 ? from + lineStart + 2 : from;
+    const qsizetype to = std::min(text_.size(), position_ + WordReach);
+    const qsizetype lineEnd = QStringView(text_).sliced(position_, to - position_).indexOf(u"\r\n");
+    const qsizetype end = lineEnd >= 0 ? position_ + lineEnd : to;
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect(int(position_));
+    case Qt::ImAnchorRectangle:
+        return cursorRect(int(anchor_));
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return int(position_ - start);
+    case Qt::ImAnchorPosition:
+        return int(std::clamp(anchor_, start, end) - start);
+    case Qt::ImAbsolutePosition:
+        return int(position_);
+    case Qt::ImSurroundingText:
+        return text_.sliced(start, end - start);
+    case Qt::ImTextBeforeCursor:
+        return text_.sliced(start, position_ - start);
+    case Qt::ImTextAfterCursor:
+        return text_.sliced(position_, end - position_);
+    case Qt::ImCurrentSelection:
+        return selectedText();
+    case Qt::ImMaximumTextLength:
+        return MaxLength;
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    case Qt::ImReadOnly:
+        return false;
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+} // namespace forms

@@ -1,0 +1,179 @@
+// Rows laid out on demand, where a position stands in the viewport and back, and
+// the scroll bar that follows the rows known so far.
+#include "forms/exact_text.h"
+#include "forms/text_pane.h"
+#include "forms/text_pane_metrics.h"
+
+#include <QScrollBar>
+#include <algorithm>
+
+namespace forms {
+
+using namespace exact_text;
+using namespace pane_metrics;
+
+qreal TextPane::rowWidth() const {
+    return std::max<qreal>(viewport()->width() - 2 * Margin, 1);
+}
+
+PaneRows& TextPane::rows() const {
+    if (rowWidth() != rows_.width()) {
+        rows_.setWidth(rowWidth());
+        layouts_.clear();
+    }
+    return rows_;
+}
+
+int TextPane::rowOf(qsizetype position) const {
+    rows().ensurePosition(position);
+    return rows_.rowOf(position);
+}
+
+bool TextPane::hasRow(int row) const {
+    rows().ensureRow(row);
+    return row >= 0 && row < rows_.count();
+}
+
+// Where the caret may stand last in a row: before the break when the row wraps.
+qsizetype TextPane::lastStopIn(int row) const {
+    rows().ensureRow(row);
+    return rows_.wraps(row) ? previousStop(text_, rows_.start(row + 1)) : rows_.shownEnd(row);
+}
+
+std::shared_ptr<QTextLayout> TextPane::layoutRow(int row, bool withPreedit) const {
+    rows().ensureRow(row);
+    if (!withPreedit) {
+        if (const auto known = layouts_.find(row); known != layouts_.end())
+            return known->second;
+    }
+    const qsizetype start = rows_.start(row);
+    const qsizetype end = rows_.shownEnd(row);
+    auto layout = std::make_shared<QTextLayout>(
+        shown(QStringView(text_).sliced(start, end - start)), font(), viewport());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(GlyphAdvances::TabStop);
+    layout->setTextOption(option);
+    if (withPreedit) {
+        layout->setPreeditArea(int(position_ - start), preedit_);
+        QList<QTextLayout::FormatRange> formats;
+        for (const QInputMethodEvent::Attribute& attribute : preeditAttributes_) {
+            if (attribute.type != QInputMethodEvent::TextFormat)
+                continue;
+            const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
+            if (format.isValid())
+                formats.append(
+                    {int(position_ - start) + attribute.start, attribute.length, format});
+        }
+        layout->setFormats(formats);
+    }
+    layout->beginLayout();
+    layout->createLine().setLeadingIncluded(true);
+    layout->endLayout();
+    if (!withPreedit) {
+        // Enough for the rows in view and those a page key looks at.
+        if (layouts_.size() > 64)
+            layouts_.clear();
+        layouts_.emplace(row, layout);
+    }
+    return layout;
+}
+
+qreal TextPane::rowHeight(int row) const {
+    return layoutRow(row)->lineAt(0).height();
+}
+
+// Rows that fit whole into the viewport, from row down or up; at least one.
+int TextPane::rowsFittingFrom(int row, bool upwards) const {
+    const qreal room = viewport()->height() - (upwards ? 2 * Margin : Margin);
+    qreal used = 0;
+    int fitting = 0;
+    for (int at = row; at >= 0 && hasRow(at); at += upwards ? -1 : 1) {
+        used += rowHeight(at);
+        if (used > room)
+            break;
+        ++fitting;
+    }
+    return std::max(fitting, 1);
+}
+
+// Until the rows are all known the range is estimated; the rest is scanned in
+// steps while the program waits for input.
+void TextPane::updateScrollBar() {
+    if (!isVisible())
+        return;
+    QScrollBar& bar = *verticalScrollBar();
+    const int top = bar.value();
+    const int page = rowsFittingFrom(top, false);
+    if (rows().isComplete())
+        bar.setRange(0, std::max(0, rows_.count() - rowsFittingFrom(rows_.count() - 1, true)));
+    else
+        bar.setRange(0, std::max({0, rows_.expectedCount() - page, top}));
+    bar.setPageStep(page);
+    if (rows_.isComplete())
+        scanning_.stop();
+    else if (!scanning_.isActive())
+        scanning_.start(0, this);
+}
+
+int TextPane::topRow() const {
+    const int top = verticalScrollBar()->value();
+    return hasRow(top) ? top : rows_.count() - 1;
+}
+
+// The visible row under viewport y, the last one drawn when y is below them all.
+TextPane::Row TextPane::visibleRowAt(qreal y) const {
+    int row = topRow();
+    qreal top = row == 0 ? Margin : 0;
+    const int caretRow = rowOf(position_);
+    for (;;) {
+        auto layout = layoutRow(row, row == caretRow && !preedit_.isEmpty());
+        const qreal height = layout->lineAt(0).height();
+        if (y < top + height || !hasRow(row + 1) || top + height >= viewport()->height())
+            return {std::move(layout), top, row};
+        top += height;
+        ++row;
+    }
+}
+
+QRect TextPane::cursorRect(int position) const {
+    const int row = rowOf(position);
+    const int first = topRow();
+    qreal top = first == 0 ? Margin : 0;
+    // Out of view, rows count as high as the first one in view: laying out every
+    // row between would cost what the pane saves.
+    if (row < first) {
+        top -= (first - row) * rowHeight(first);
+    } else {
+        int at = first;
+        for (; at < row && top < viewport()->height(); ++at)
+            top += rowHeight(at);
+        top += (row - at) * rowHeight(first);
+    }
+    const auto layout = layoutRow(row);
+    const QTextLine line = layout->lineAt(0);
+    const qreal x = Margin + line.cursorToX(int(position - rows_.start(row)));
+    return QRectF(x, top, CaretWidth, line.height()).toAlignedRect();
+}
+
+int TextPane::positionAt(const QPoint& viewportPoint) const {
+    const Row row = visibleRowAt(viewportPoint.y());
+    const int index = row.layout->lineAt(0).xToCursor(viewportPoint.x() - Margin);
+    const qsizetype start = rows_.start(row.number);
+    return int(stopAtOrBefore(text_, std::min(start + index, lastStopIn(row.number))));
+}
+
+void TextPane::ensureVisible(int position) {
+    if (!isVisible())
+        return;
+    const int row = rowOf(position);
+    QScrollBar& bar = *verticalScrollBar();
+    if (row >= bar.maximum())
+        updateScrollBar();
+    if (row < bar.value())
+        bar.setValue(row);
+    else if (row >= bar.value() + rowsFittingFrom(bar.value(), false))
+        bar.setValue(row - rowsFittingFrom(row, true) + 1);
+}
+
+} // namespace forms

@@ -1,0 +1,15 @@
+// Measures several of the pane's files share: where rows stand in the viewport
+// and how far around the caret words and an input method's text reach.
+#pragma once
+
+#include <QtGlobal>
+
+namespace forms::pane_metrics {
+
+// As a text document leaves around its text.
+constexpr qreal Margin = 4;
+constexpr int CaretWidth = 1;
+// Words are looked for this far around a position.
+constexpr qsizetype WordReach = 256;
+
+} // namespace forms::pane_metrics

@@ -1,0 +1,110 @@
+// Drawing the rows in view with the selection and the blinking caret, and
+// keeping the rows in step with the viewport's size and focus.
+#include "forms/text_pane.h"
+#include "forms/text_pane_metrics.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <algorithm>
+
+namespace forms {
+
+using namespace pane_metrics;
+
+namespace {
+
+// Rows are scanned on this many units at a time while the program waits.
+constexpr qsizetype ScanStep = 8192;
+
+} // namespace
+
+void TextPane::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const int caretRow = rowOf(position_);
+    const qsizetype selectionStart = std::min(position_, anchor_);
+    const qsizetype selectionEnd = std::max(position_, anchor_);
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    int row = topRow();
+    qreal top = row == 0 ? Margin : 0;
+    for (; hasRow(row) && top < viewport()->height(); ++row) {
+        const bool hasCaret = row == caretRow;
+        const auto layout = layoutRow(row, hasCaret && !preedit_.isEmpty());
+        const qsizetype start = rows_.start(row);
+        QList<QTextLayout::FormatRange> selections;
+        if (selectionStart < rows_.end(row) && selectionEnd > start) {
+            const qsizetype from = std::max(selectionStart, start) - start;
+            const qsizetype to = std::min(selectionEnd, rows_.shownEnd(row)) - start;
+            selections.append({int(from), int(to - from), selected});
+        }
+        const QPointF at(Margin, top);
+        layout->draw(&painter, at, selections);
+        if (hasCaret && (caretShown_ || !preedit_.isEmpty()))
+            layout->drawCursor(&painter, at, int(position_ - start) + preeditCursor_, CaretWidth);
+        top += layout->lineAt(0).height();
+    }
+}
+
+void TextPane::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (rowWidth() == rows_.width())
+        return;
+    const qsizetype topStart =
+        rows_.start(std::min(verticalScrollBar()->value(), rows_.count() - 1));
+    rows();
+    if (!isVisible())
+        return;
+    updateScrollBar();
+    verticalScrollBar()->setValue(rowOf(topStart));
+}
+
+void TextPane::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+bool TextPane::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+        updateScrollBar();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TextPane::restartBlinking() {
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    caretShown_ = hasFocus();
+    if (hasFocus() && flash > 0)
+        blink_.start(flash / 2, this);
+    else
+        blink_.stop();
+    viewport()->update();
+}
+
+void TextPane::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == scanning_.timerId()) {
+        if (rows().scanOn(ScanStep))
+            updateScrollBar();
+        return;
+    }
+    if (event->timerId() != blink_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    caretShown_ = !caretShown_;
+    viewport()->update(cursorRect(int(position_)).adjusted(-1, 0, 1, 0));
+}
+
+void TextPane::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlinking();
+    emit gotFocus();
+}
+
+void TextPane::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    restartBlinking();
+}
+
+} // namespace forms
