@@ -1,3 +1,7 @@
+// The cipher run: the key's walk over the text, known outputs, the round trip,
+// and stopping, replacing the key or nesting a run midway.
+// It stays whole: it is only just over the size, and every case leans on the
+// same code page, fixed generator and key helpers above.
 #include "cipher/apply_cipher.h"
 #include "cipher/generator_r.h"
 #include "core_test_main.h"

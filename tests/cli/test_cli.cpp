@@ -1,5 +1,7 @@
 // tainoslov-cli beside the window: the same bytes for the same key and text,
 // its key sources, its inputs and outputs, and every failure beside good inputs.
+// It stays one program: most cases hold the command line against the window or
+// the key dialog over the same fresh hive and folders, which only this file sets up.
 #include "cipher/apply_cipher.h"
 #include "cli/batch.h"
 #include "forms/form.h"

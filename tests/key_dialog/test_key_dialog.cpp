@@ -1,5 +1,8 @@
 // The key dialog driven with real clicks and keys, and the key's way into and
 // out of the settings hive: plain, protected, damaged and foreign values.
+// It stays one program: nearly every case shows the dialog and then reads what
+// reached the hive, over one init and cleanup that start each case on a machine
+// where the program never ran and check that no key leaked into a message.
 #include "forms/form.h"
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"

@@ -1,3 +1,7 @@
+// Opening and saving a pane's text through the file dialogs, byte for byte in the
+// code page, and the failures that must leave pane and file as they were.
+// It stays one program: every case works on the one window of two panes in a
+// fresh working folder that init builds, and the real dialog's cases are few.
 #include "forms/file_dialogs.h"
 #include "forms/form.h"
 #include "forms/message_boxes.h"
