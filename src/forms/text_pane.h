@@ -2,6 +2,7 @@
 // shows as a line break; every other control character shows as a visible
 // placeholder and comes back as itself. Only the rows in view are laid out and
 // drawn, so a full pane costs what a screenful does.
+// Its members are defined in text_pane*.cpp, one file to each concern.
 #pragma once
 
 #include "forms/pane_rows.h"
