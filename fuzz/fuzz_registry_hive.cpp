@@ -101,7 +101,7 @@ constexpr std::array<char, 16> NameBytes = {
     'a',        'A',        'z',        'Z',        '\\',       ' ',        '.',        '\0',
     char(0xE0), char(0xC0), char(0xB8), char(0xA8), char(0xFF), char(0xDF), char(0xB5), char(0x98)};
 
-enum Operation { Create, Open, Close, Set, Query, Reopen, OperationCount };
+enum class Operation { Create, Open, Close, Set, Query, Reopen, OperationCount };
 
 class Session {
 public:
@@ -109,7 +109,7 @@ public:
 
     void run() {
         while (!input_.atEnd()) {
-            perform(Operation(input_.choice(OperationCount)));
+            perform(Operation(input_.choice(std::size_t(Operation::OperationCount))));
             expect(RegistryHive::openKeyCount() == model_.openCount(),
                    "every key opened and not closed is counted, and no other");
         }
@@ -118,24 +118,24 @@ public:
 private:
     void perform(Operation operation) {
         switch (operation) {
-        case Create:
-        case Open:
-            openKey(operation == Create);
+        case Operation::Create:
+        case Operation::Open:
+            openKey(operation == Operation::Create);
             return;
-        case Close:
+        case Operation::Close:
             closeKey();
             return;
-        case Set:
+        case Operation::Set:
             setValue();
             return;
-        case Query:
+        case Operation::Query:
             queryValue();
             return;
-        case Reopen:
+        case Operation::Reopen:
             RegistryHive::reopenForTests();
             model_.closeAll();
             return;
-        case OperationCount:
+        case Operation::OperationCount:
             return;
         }
     }

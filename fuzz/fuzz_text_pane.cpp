@@ -232,7 +232,7 @@ struct Subject {
     }
 };
 
-enum Operation {
+enum class Operation {
     SetText,
     SetNearlyFull,
     Select,
@@ -260,7 +260,7 @@ public:
     void run() {
         while (!input_.atEnd()) {
             Subject& subject = panes_[current_];
-            perform(subject, Operation(input_.choice(OperationCount)));
+            perform(subject, Operation(input_.choice(std::size_t(Operation::OperationCount))));
             subject.check(false);
         }
         for (const Subject& subject : panes_)
@@ -270,21 +270,21 @@ public:
 private:
     void perform(Subject& subject, Operation operation) {
         switch (operation) {
-        case SetText:
+        case Operation::SetText:
             subject.setText(textFrom(input_, AnyUnits));
             return;
-        case SetNearlyFull:
+        case Operation::SetNearlyFull:
             setNearlyFull(subject);
             return;
-        case Select: {
+        case Operation::Select: {
             const int anchor = input_.word() % (subject.model.count() + 1);
             subject.select(anchor, input_.word() % (subject.model.count() + 1));
             return;
         }
-        case Type:
+        case Operation::Type:
             typeKeys(subject, textFrom(input_, TypedUnits));
             return;
-        case CommitFromInputMethod: {
+        case Operation::CommitFromInputMethod: {
             const QString text = textFrom(input_, TypedUnits);
             QInputMethodEvent event;
             event.setCommitString(text);
@@ -292,33 +292,34 @@ private:
             subject.model.insertWithinLimit(text);
             break;
         }
-        case InsertPlainText: {
+        case Operation::InsertPlainText: {
             const QString text = textFrom(input_, PlainUnits);
             subject.pane.insertPlainText(text);
             subject.model.replaceSelection(text);
             break;
         }
-        case Enter:
+        case Operation::Enter:
             press(subject.pane, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             subject.model.insertWithinLimit(QStringLiteral("\r\n"));
             break;
-        case Backspace:
+        case Operation::Backspace:
             press(subject.pane, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
             subject.model.backspace();
             break;
-        case Copy:
-        case Cut:
+        case Operation::Copy:
+        case Operation::Cut:
             if (subject.model.hasSelection())
                 pasted_ = subject.model.selectedText();
-            press(subject.pane, operation == Copy ? Qt::Key_C : Qt::Key_X, Qt::ControlModifier);
-            if (operation == Cut)
+            press(subject.pane, operation == Operation::Copy ? Qt::Key_C : Qt::Key_X,
+                  Qt::ControlModifier);
+            if (operation == Operation::Cut)
                 subject.model.replaceSelection({});
             break;
-        case Paste:
+        case Operation::Paste:
             press(subject.pane, Qt::Key_V, Qt::ControlModifier);
             subject.model.insertWithinLimit(pasted_);
             break;
-        case PutOtherProgramsText: {
+        case Operation::PutOtherProgramsText: {
             const QString text = textFrom(input_, AnyUnits);
             auto* data = new QMimeData;
             data->setText(text);
@@ -326,17 +327,17 @@ private:
             pasted_ = withCrLfLineEnds(text);
             return;
         }
-        case Undo:
-        case Redo:
+        case Operation::Undo:
+        case Operation::Redo:
             press(subject.pane, Qt::Key_Z,
-                  operation == Undo ? Qt::ControlModifier
-                                    : Qt::ControlModifier | Qt::ShiftModifier);
+                  operation == Operation::Undo ? Qt::ControlModifier
+                                               : Qt::ControlModifier | Qt::ShiftModifier);
             subject.takeStateFromHistory();
             return;
-        case OtherPane:
+        case Operation::OtherPane:
             current_ = 1 - current_;
             return;
-        case OperationCount:
+        case Operation::OperationCount:
             return;
         }
         remember(subject);
