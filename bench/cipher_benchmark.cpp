@@ -18,7 +18,7 @@ void runFullPane(benchmark::State& state, const cipher::CipherHooks& hooks) {
         bool running = true;
         benchmark::DoNotOptimize(cipher::ApplyCipher(text, key, running, hooks));
     }
-    state.SetItemsProcessed(state.iterations() * FullPaneLength);
+    state.SetItemsProcessed(state.iterations() * fullPaneLength);
 }
 
 void BM_ApplyCipherFullPaneWithoutEvents(benchmark::State& state) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr qsizetype MiB = 1024 * 1024;
+constexpr qsizetype mib = 1024 * 1024;
 const QString Key = QStringLiteral("47rrKK26$$");
 
 // Any code from 1 to 255, the same bytes on every run.
@@ -38,8 +38,8 @@ void BM_ApplyCipherWithoutEvents(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ApplyCipherWithoutEvents)
-    ->Arg(1 * MiB)
-    ->Arg(64 * MiB)
+    ->Arg(1 * mib)
+    ->Arg(64 * mib)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -51,8 +51,8 @@ void BM_ApplyCipherToCodes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ApplyCipherToCodes)
-    ->Arg(1 * MiB)
-    ->Arg(64 * MiB)
+    ->Arg(1 * mib)
+    ->Arg(64 * mib)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -66,7 +66,7 @@ struct BigFile {
     BigFile() {
         QFile file(input);
         if (file.open(QIODevice::WriteOnly))
-            file.write(cipherLikeBytes(64 * MiB));
+            file.write(cipherLikeBytes(64 * mib));
         QFile key(keyFile);
         if (key.open(QIODevice::WriteOnly))
             key.write(platform::CodePage::active().encode(Key) + '\n');
@@ -95,9 +95,9 @@ void BM_CliPath64MiB(benchmark::State& state) {
                                    QStringLiteral("--output"),
                                    file.output};
     for (auto _ : state)
-        if (cli::run(arguments, console) != cli::ExitDone)
+        if (cli::run(arguments, console) != cli::exitDone)
             state.SkipWithError("the command line failed");
-    state.SetBytesProcessed(state.iterations() * 64 * MiB);
+    state.SetBytesProcessed(state.iterations() * 64 * mib);
 }
 BENCHMARK(BM_CliPath64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -109,10 +109,10 @@ void BM_PlainCopy64MiB(benchmark::State& state) {
         QFile target(file.output);
         if (!source.open(QIODevice::ReadOnly) ||
             !target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            target.write(source.readAll()) != 64 * MiB)
+            target.write(source.readAll()) != 64 * mib)
             state.SkipWithError("the copy failed");
     }
-    state.SetBytesProcessed(state.iterations() * 64 * MiB);
+    state.SetBytesProcessed(state.iterations() * 64 * mib);
 }
 BENCHMARK(BM_PlainCopy64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 

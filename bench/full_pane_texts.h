@@ -9,15 +9,15 @@
 #include <QString>
 #include <cstdint>
 
-inline constexpr int FullPaneLength = 65500;
+inline constexpr int fullPaneLength = 65500;
 
 // Holds two CR LF pairs, so a text document makes three blocks of it.
 inline QString cipherLikeText() {
     const platform::CodePage& page = platform::CodePage::active();
-    QRandomGenerator random(FullPaneLength);
+    QRandomGenerator random(fullPaneLength);
     QString text;
-    text.reserve(FullPaneLength);
-    for (int i = 0; i < FullPaneLength; ++i)
+    text.reserve(fullPaneLength);
+    for (int i = 0; i < fullPaneLength; ++i)
         text.append(QChar(page.unitOf(static_cast<std::uint8_t>(random.bounded(1, 256)))));
     return text;
 }
@@ -34,7 +34,7 @@ inline QString plainLinesText() {
     const QString line =
         QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n");
     QString text;
-    while (text.size() + line.size() <= FullPaneLength)
+    while (text.size() + line.size() <= fullPaneLength)
         text.append(line);
-    return text.leftJustified(FullPaneLength, u'.');
+    return text.leftJustified(fullPaneLength, u'.');
 }

@@ -8,21 +8,21 @@
 
 namespace {
 
-const QString PositionPath = QStringLiteral("Software\\tainoslov\\Position");
-const QString WidthName = QStringLiteral("MeWidth");
+const QString positionPath = QStringLiteral("Software\\tainoslov\\Position");
+const QString widthName = QStringLiteral("MeWidth");
 
 void SaveDwordValue(benchmark::State& state) {
     std::int32_t width = 7220;
     for (auto _ : state)
-        settings::SaveDwordValue(settings::HKEY_CURRENT_USER, PositionPath, WidthName, ++width);
+        settings::SaveDwordValue(settings::HKEY_CURRENT_USER, positionPath, widthName, ++width);
 }
 BENCHMARK(SaveDwordValue)->Unit(benchmark::kMicrosecond);
 
 void GetDwordValue(benchmark::State& state) {
-    settings::SaveDwordValue(settings::HKEY_CURRENT_USER, PositionPath, WidthName, 7220);
+    settings::SaveDwordValue(settings::HKEY_CURRENT_USER, positionPath, widthName, 7220);
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            settings::GetDwordValue(settings::HKEY_CURRENT_USER, PositionPath, WidthName));
+            settings::GetDwordValue(settings::HKEY_CURRENT_USER, positionPath, widthName));
 }
 BENCHMARK(GetDwordValue)->Unit(benchmark::kMicrosecond);
 

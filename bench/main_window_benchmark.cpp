@@ -64,7 +64,7 @@ void BM_FullPaneSetReadPaintInTheShownWindow(benchmark::State& state, QString (*
         state.SkipWithError("the window was never exposed");
     for (auto _ : state) {
         window->Text2->setText(full);
-        benchmark::DoNotOptimize(window->Text2->Text());
+        benchmark::DoNotOptimize(window->Text2->text());
         window->Text2->viewport()->repaint();
     }
 }

@@ -28,7 +28,7 @@ void BM_WriteTextFileFullPane(benchmark::State& state, QString (*text)()) {
     for (auto _ : state)
         if (!text_files::WriteTextFile(fixture.window, *fixture.pane, fixture.path))
             state.SkipWithError("writing failed");
-    state.SetBytesProcessed(state.iterations() * forms::TextPane::MaxLength);
+    state.SetBytesProcessed(state.iterations() * forms::TextPane::maxLength);
 }
 BENCHMARK_CAPTURE(BM_WriteTextFileFullPane, cipher_like, cipherLikeText)
     ->Unit(benchmark::kMillisecond);
@@ -49,7 +49,7 @@ void BM_ReadTextFilePaintFullPane(benchmark::State& state, QString (*text)()) {
             state.SkipWithError("reading failed");
         fixture.pane->viewport()->repaint();
     }
-    state.SetBytesProcessed(state.iterations() * forms::TextPane::MaxLength);
+    state.SetBytesProcessed(state.iterations() * forms::TextPane::maxLength);
 }
 BENCHMARK_CAPTURE(BM_ReadTextFilePaintFullPane, cipher_like, cipherLikeText)
     ->Unit(benchmark::kMillisecond);

@@ -17,15 +17,15 @@
 
 namespace {
 
-enum class Text { OneBlock, ThreeBlocks, PlainLines };
+enum class Text { oneBlock, threeBlocks, plainLines };
 
 QString fullPane(Text text) {
     switch (text) {
-    case Text::OneBlock:
+    case Text::oneBlock:
         return cipherLikeTextInOneBlock();
-    case Text::ThreeBlocks:
+    case Text::threeBlocks:
         return cipherLikeText();
-    case Text::PlainLines:
+    case Text::plainLines:
         return plainLinesText();
     }
     return {};
@@ -58,9 +58,9 @@ public:
 
 struct PaneSubject : Shown<forms::TextPane> {
     void set(const QString& text) { editor->setText(text); }
-    QString read() const { return editor->Text(); }
+    QString read() const { return editor->text(); }
     void moveTo(int position) { editor->setSelection(position, position); }
-    bool atEnd() const { return editor->cursorPosition() == editor->TextLength(); }
+    bool atEnd() const { return editor->cursorPosition() == editor->textLength(); }
 };
 
 struct PlainTextEditSubject : Shown<QPlainTextEdit> {
@@ -183,17 +183,17 @@ template <class Subject> void selectAll(benchmark::State& state, Text kind) {
     void BM_##Operation##_PlainTextEdit(benchmark::State& state, Text kind) {                      \
         run<PlainTextEditSubject>(state, kind);                                                    \
     }                                                                                              \
-    BENCHMARK_CAPTURE(BM_##Operation##_Pane, one_block, Text::OneBlock)                            \
+    BENCHMARK_CAPTURE(BM_##Operation##_Pane, one_block, Text::oneBlock)                            \
         ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, one_block, Text::OneBlock)                   \
+    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, one_block, Text::oneBlock)                   \
         ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_Pane, three_blocks, Text::ThreeBlocks)                      \
+    BENCHMARK_CAPTURE(BM_##Operation##_Pane, three_blocks, Text::threeBlocks)                      \
         ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, three_blocks, Text::ThreeBlocks)             \
+    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, three_blocks, Text::threeBlocks)             \
         ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_Pane, plain_lines, Text::PlainLines)                        \
+    BENCHMARK_CAPTURE(BM_##Operation##_Pane, plain_lines, Text::plainLines)                        \
         ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, plain_lines, Text::PlainLines)               \
+    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, plain_lines, Text::plainLines)               \
         ->Unit(benchmark::kMillisecond);
 
 template <class Subject> void keystrokeAtStart(benchmark::State& state, Text kind) {

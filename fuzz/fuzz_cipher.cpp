@@ -16,7 +16,7 @@ namespace {
 
 using fuzz::expect;
 
-constexpr qsizetype LongTextRepeats = 5;
+constexpr qsizetype longTextRepeats = 5;
 
 // What the windows do between two characters of a run.
 struct RunEvents {
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         events.stopAt = input.word();
     const QString text = textFrom(input.rest(), modes & 2);
     // Texts longer than libFuzzer's inputs, for the code run's long stretches.
-    checkCodeRun((modes & 32) ? text.repeated(LongTextRepeats) : text, key);
+    checkCodeRun((modes & 32) ? text.repeated(longTextRepeats) : text, key);
 
     const RunResult once = runCipher(text, key, events);
     if (events.stopAt >= 0 && events.stopAt < text.size() && !key.isEmpty()) {

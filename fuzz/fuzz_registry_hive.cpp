@@ -97,11 +97,11 @@ private:
 
 // Letters whose case differs, in both alphabets of windows-1251, the level
 // separator, NUL and an unassigned code.
-constexpr std::array<char, 16> NameBytes = {
+constexpr std::array<char, 16> nameBytes = {
     'a',        'A',        'z',        'Z',        '\\',       ' ',        '.',        '\0',
     char(0xE0), char(0xC0), char(0xB8), char(0xA8), char(0xFF), char(0xDF), char(0xB5), char(0x98)};
 
-enum class Operation { Create, Open, Close, Set, Query, Reopen, OperationCount };
+enum class Operation { create, open, close, set, query, reopen, count };
 
 class Session {
 public:
@@ -109,7 +109,7 @@ public:
 
     void run() {
         while (!input_.atEnd()) {
-            perform(Operation(input_.choice(std::size_t(Operation::OperationCount))));
+            perform(Operation(input_.choice(std::size_t(Operation::count))));
             expect(RegistryHive::openKeyCount() == model_.openCount(),
                    "every key opened and not closed is counted, and no other");
         }
@@ -118,24 +118,24 @@ public:
 private:
     void perform(Operation operation) {
         switch (operation) {
-        case Operation::Create:
-        case Operation::Open:
-            openKey(operation == Operation::Create);
+        case Operation::create:
+        case Operation::open:
+            openKey(operation == Operation::create);
             return;
-        case Operation::Close:
+        case Operation::close:
             closeKey();
             return;
-        case Operation::Set:
+        case Operation::set:
             setValue();
             return;
-        case Operation::Query:
+        case Operation::query:
             queryValue();
             return;
-        case Operation::Reopen:
+        case Operation::reopen:
             RegistryHive::reopenForTests();
             model_.closeAll();
             return;
-        case Operation::OperationCount:
+        case Operation::count:
             return;
         }
     }
@@ -260,15 +260,15 @@ private:
         QByteArray name;
         for (std::size_t index = 0; index < length && !input_.atEnd(); ++index) {
             const std::uint8_t choice = input_.byte();
-            name.append(choice < 0xF0 ? NameBytes[choice % NameBytes.size()] : char(input_.byte()));
+            name.append(choice < 0xF0 ? nameBytes[choice % nameBytes.size()] : char(input_.byte()));
         }
         return name;
     }
 
     std::uint32_t pickType() {
-        constexpr std::array<std::uint32_t, 5> Types = {1, 2, 3, 4, 7};
+        constexpr std::array<std::uint32_t, 5> types = {1, 2, 3, 4, 7};
         const std::uint8_t choice = input_.byte();
-        return choice < 0xF0 ? Types[choice % Types.size()] : input_.number();
+        return choice < 0xF0 ? types[choice % types.size()] : input_.number();
     }
 
     fuzz::InputReader& input_;

@@ -42,7 +42,7 @@ QByteArray fileBytes(fuzz::InputReader& input) {
     const QByteArray bytes = input.rest();
     if (!nearTheLimit || bytes.isEmpty())
         return bytes;
-    const qsizetype length = TextPane::MaxLength - 2 + bytes.size() % 5;
+    const qsizetype length = TextPane::maxLength - 2 + bytes.size() % 5;
     return bytes.repeated(length / bytes.size() + 1).first(length);
 }
 
@@ -68,15 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pane.setText(previous);
     pane.setTag(QStringLiteral("previous.txt"));
     const bool read = text_files::ReadTextFile(window, pane, readPath);
-    expect(window.MousePointer() == forms::PointerDefault, "the pointer is restored");
-    if (bytes.size() > TextPane::MaxLength) {
+    expect(window.mousePointer() == forms::pointerDefault, "the pointer is restored");
+    if (bytes.size() > TextPane::maxLength) {
         expect(!read && MessageBoxes::shownTexts().size() == 1, "a file too long is refused");
-        expect(pane.Text() == previous && pane.Tag() == QStringLiteral("previous.txt"),
+        expect(pane.text() == previous && pane.Tag() == QStringLiteral("previous.txt"),
                "a refused file leaves the pane as it was");
         return 0;
     }
     expect(read && MessageBoxes::shownTexts().isEmpty(), "a file of any bytes is read");
-    expect(pane.Text() == platform::CodePage::active().decode(bytes),
+    expect(pane.text() == platform::CodePage::active().decode(bytes),
            "the pane holds one character per byte of the file");
     expect(pane.Tag() == readPath, "the pane keeps the path read");
 

@@ -1,7 +1,7 @@
 // Two panes under random sets, selections, typing, input method commits, Enter,
 // Backspace, copy, cut, paste from a pane or from another program, undo and
 // redo, each against a model of what the user sees: a row of positions that each
-// hold CR LF, a surrogate pair or one unit. The model says what Text() must be.
+// hold CR LF, a surrogate pair or one unit. The model says what text() must be.
 #include "forms/text_pane.h"
 #include "support/expect.h"
 #include "support/input_reader.h"
@@ -26,13 +26,13 @@ namespace {
 using forms::TextPane;
 using fuzz::expect;
 
-const QString SurrogatePair = QStringLiteral("\U0001F600");
+const QString surrogatePair = QStringLiteral("\U0001F600");
 
 // What one position of the pane holds.
-enum class Kind : std::uint8_t { Unit, LineBreak, SurrogatePair };
+enum class Kind : std::uint8_t { unit, lineBreak, surrogatePair };
 
 int unitsOf(Kind kind) {
-    return kind == Kind::Unit ? 1 : 2;
+    return kind == Kind::unit ? 1 : 2;
 }
 
 std::vector<Kind> kindsOf(const QString& text) {
@@ -40,11 +40,11 @@ std::vector<Kind> kindsOf(const QString& text) {
     for (qsizetype index = 0; index < text.size(); index += unitsOf(kinds.back())) {
         const bool hasNext = index + 1 < text.size();
         if (hasNext && text[index] == u'\r' && text[index + 1] == u'\n')
-            kinds.push_back(Kind::LineBreak);
+            kinds.push_back(Kind::lineBreak);
         else if (hasNext && text[index].isHighSurrogate() && text[index + 1].isLowSurrogate())
-            kinds.push_back(Kind::SurrogatePair);
+            kinds.push_back(Kind::surrogatePair);
         else
-            kinds.push_back(Kind::Unit);
+            kinds.push_back(Kind::unit);
     }
     return kinds;
 }
@@ -91,7 +91,7 @@ public:
 
     // Typing and pasting take as many whole positions as the length limit leaves room for.
     void insertWithinLimit(const QString& inserted) {
-        const qsizetype room = TextPane::MaxLength - length() + selectedText().size();
+        const qsizetype room = TextPane::maxLength - length() + selectedText().size();
         qsizetype fitting = 0;
         for (const Kind kind : kindsOf(inserted)) {
             if (fitting + unitsOf(kind) > room)
@@ -119,16 +119,16 @@ private:
 };
 
 // Units the document treats specially, their look-alike glyphs, and plain text.
-constexpr std::array<char16_t, 28> AnyUnits = {
+constexpr std::array<char16_t, 28> anyUnits = {
     u'a',   u'Z',   u' ',   u'я',   u'Ё',   u'\t',  u'\r',  u'\n',  0x0000, 0x0001,
     0x001F, 0x007F, 0x0080, 0x0085, 0x009F, 0x00A0, 0x2028, 0x2029, 0xFDD0, 0xFDD1,
     0xFFFC, 0xFFFD, 0x2400, 0x240A, 0x240D, 0x2421, 0xFEFF, 0x0301};
 // What a key press can carry: look-alikes of the pane's own pictures included.
-constexpr std::array<char16_t, 13> TypedUnits = {
+constexpr std::array<char16_t, 13> typedUnits = {
     u'a', u'Z', u' ', u'я', u'Ё', 0x00A0, 0xFFFD, 0x2400, 0x240A, 0x240D, 0x2421, 0xFEFF, 0x0301};
 // What the widget's own insertPlainText() is given: units without a meaning of
 // their own in the pane, since it bypasses the pane.
-constexpr std::array<char16_t, 8> PlainUnits = {u'a', u'Z',   u' ',   u'я',
+constexpr std::array<char16_t, 8> plainUnits = {u'a', u'Z',   u' ',   u'я',
                                                 u'Ё', 0x00A0, 0xFEFF, 0x0301};
 
 // One more choice than the table has: a surrogate pair.
@@ -139,7 +139,7 @@ QString textFrom(fuzz::InputReader& input, const std::array<char16_t, Count>& un
     for (const char choice : choices) {
         const std::size_t index = std::uint8_t(choice) % (Count + 1);
         if (index == Count)
-            text.append(SurrogatePair);
+            text.append(surrogatePair);
         else
             text.append(QChar(units[index]));
     }
@@ -186,7 +186,7 @@ void press(TextPane& pane, int key, Qt::KeyboardModifiers modifiers, const QStri
     QCoreApplication::sendEvent(&pane, &up);
 }
 
-constexpr qsizetype LongText = 4096;
+constexpr qsizetype longText = 4096;
 
 struct Subject {
     TextPane pane;
@@ -207,7 +207,7 @@ struct Subject {
 
     // Undo may take several edits back at once; it must land on an earlier state.
     void takeStateFromHistory() {
-        const QString text = pane.Text();
+        const QString text = pane.text();
         const auto found =
             std::find_if(history.rbegin(), history.rend(),
                          [&](const PaneModel& state) { return state.text() == text; });
@@ -219,13 +219,13 @@ struct Subject {
     // Reading a long text costs far more than the edit that changed it, so a long
     // text is compared once the input is done.
     void check(bool evenIfLong) const {
-        expect(pane.TextLength() == model.length(), "TextLength() is the length of the text");
+        expect(pane.textLength() == model.length(), "textLength() is the length of the text");
         expect(pane.cursorPosition() == model.unitsBefore(model.position()) &&
                    pane.anchorPosition() == model.unitsBefore(model.anchor()),
                "the cursor stands after what was typed, pasted or deleted");
-        if (!evenIfLong && model.length() > LongText)
+        if (!evenIfLong && model.length() > longText)
             return;
-        const QString text = pane.Text();
+        const QString text = pane.text();
         if (text != model.text())
             reportDifference(text, model.text());
         expect(text == model.text(), "Text() is the text the user made");
@@ -233,22 +233,22 @@ struct Subject {
 };
 
 enum class Operation {
-    SetText,
-    SetNearlyFull,
-    Select,
-    Type,
-    CommitFromInputMethod,
-    InsertPlainText,
-    Enter,
-    Backspace,
-    Copy,
-    Cut,
-    Paste,
-    PutOtherProgramsText,
-    Undo,
-    Redo,
-    OtherPane,
-    OperationCount
+    setText,
+    setNearlyFull,
+    select,
+    type,
+    commitFromInputMethod,
+    insertPlainText,
+    enter,
+    backspace,
+    copy,
+    cut,
+    paste,
+    putOtherProgramsText,
+    undo,
+    redo,
+    otherPane,
+    count
 };
 
 class Session {
@@ -260,7 +260,7 @@ public:
     void run() {
         while (!input_.atEnd()) {
             Subject& subject = panes_[current_];
-            perform(subject, Operation(input_.choice(std::size_t(Operation::OperationCount))));
+            perform(subject, Operation(input_.choice(std::size_t(Operation::count))));
             subject.check(false);
         }
         for (const Subject& subject : panes_)
@@ -270,74 +270,74 @@ public:
 private:
     void perform(Subject& subject, Operation operation) {
         switch (operation) {
-        case Operation::SetText:
-            subject.setText(textFrom(input_, AnyUnits));
+        case Operation::setText:
+            subject.setText(textFrom(input_, anyUnits));
             return;
-        case Operation::SetNearlyFull:
+        case Operation::setNearlyFull:
             setNearlyFull(subject);
             return;
-        case Operation::Select: {
+        case Operation::select: {
             const int anchor = input_.word() % (subject.model.count() + 1);
             subject.select(anchor, input_.word() % (subject.model.count() + 1));
             return;
         }
-        case Operation::Type:
-            typeKeys(subject, textFrom(input_, TypedUnits));
+        case Operation::type:
+            typeKeys(subject, textFrom(input_, typedUnits));
             return;
-        case Operation::CommitFromInputMethod: {
-            const QString text = textFrom(input_, TypedUnits);
+        case Operation::commitFromInputMethod: {
+            const QString text = textFrom(input_, typedUnits);
             QInputMethodEvent event;
             event.setCommitString(text);
             QCoreApplication::sendEvent(&subject.pane, &event);
             subject.model.insertWithinLimit(text);
             break;
         }
-        case Operation::InsertPlainText: {
-            const QString text = textFrom(input_, PlainUnits);
+        case Operation::insertPlainText: {
+            const QString text = textFrom(input_, plainUnits);
             subject.pane.insertPlainText(text);
             subject.model.replaceSelection(text);
             break;
         }
-        case Operation::Enter:
+        case Operation::enter:
             press(subject.pane, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             subject.model.insertWithinLimit(QStringLiteral("\r\n"));
             break;
-        case Operation::Backspace:
+        case Operation::backspace:
             press(subject.pane, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
             subject.model.backspace();
             break;
-        case Operation::Copy:
-        case Operation::Cut:
+        case Operation::copy:
+        case Operation::cut:
             if (subject.model.hasSelection())
                 pasted_ = subject.model.selectedText();
-            press(subject.pane, operation == Operation::Copy ? Qt::Key_C : Qt::Key_X,
+            press(subject.pane, operation == Operation::copy ? Qt::Key_C : Qt::Key_X,
                   Qt::ControlModifier);
-            if (operation == Operation::Cut)
+            if (operation == Operation::cut)
                 subject.model.replaceSelection({});
             break;
-        case Operation::Paste:
+        case Operation::paste:
             press(subject.pane, Qt::Key_V, Qt::ControlModifier);
             subject.model.insertWithinLimit(pasted_);
             break;
-        case Operation::PutOtherProgramsText: {
-            const QString text = textFrom(input_, AnyUnits);
+        case Operation::putOtherProgramsText: {
+            const QString text = textFrom(input_, anyUnits);
             auto* data = new QMimeData;
             data->setText(text);
             QGuiApplication::clipboard()->setMimeData(data);
             pasted_ = withCrLfLineEnds(text);
             return;
         }
-        case Operation::Undo:
-        case Operation::Redo:
+        case Operation::undo:
+        case Operation::redo:
             press(subject.pane, Qt::Key_Z,
-                  operation == Operation::Undo ? Qt::ControlModifier
+                  operation == Operation::undo ? Qt::ControlModifier
                                                : Qt::ControlModifier | Qt::ShiftModifier);
             subject.takeStateFromHistory();
             return;
-        case Operation::OtherPane:
+        case Operation::otherPane:
             current_ = 1 - current_;
             return;
-        case Operation::OperationCount:
+        case Operation::count:
             return;
         }
         remember(subject);
@@ -361,7 +361,7 @@ private:
         if (filled_)
             return;
         filled_ = true;
-        const qsizetype length = TextPane::MaxLength - input_.byte() % 8;
+        const qsizetype length = TextPane::maxLength - input_.byte() % 8;
         const QString line = QString(62, u'a') + QStringLiteral("\r\n");
         subject.setText(line.repeated(length / line.size()) + QString(length % line.size(), u'a'));
     }

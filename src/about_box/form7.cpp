@@ -16,9 +16,9 @@ namespace about_box {
 
 namespace {
 
-constexpr float ClientWidth = 4830;
-constexpr float ClientHeight = 3345;
-constexpr std::int16_t LeftButton = 1;
+constexpr float clientWidth = 4830;
+constexpr float clientHeight = 3345;
+constexpr std::int16_t leftButton = 1;
 
 // The first face is seldom installed on Linux; the next two are about as wide,
 // so that the captions fit their boxes.
@@ -48,8 +48,8 @@ QString groupedByThrees(std::uint64_t number) {
 
 Form7::Form7() : forms::Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     const float perPixel = forms::twipsPerPixel(*this);
-    setFixedSize(forms::twipsToPixels(ClientWidth, perPixel),
-                 forms::twipsToPixels(ClientHeight, perPixel));
+    setFixedSize(forms::twipsToPixels(clientWidth, perPixel),
+                 forms::twipsToPixels(clientHeight, perPixel));
     setFont(sansFont(8.25));
     setCloseOnlyFrame();
     createControls();
@@ -60,35 +60,35 @@ Form7::~Form7() = default;
 
 void Form7::createControls() {
     Picture1 = new forms::PictureBox(this);
-    Picture1->Move(240, 240, 540, 540);
+    Picture1->moveTwips(240, 240, 540, 540);
 
-    Label1 = new forms::Label(this, forms::Label::Sizing::HeightToWrappedText);
+    Label1 = new forms::Label(this, forms::Label::Sizing::heightToWrappedText);
     QFont titleFont = sansFont(9.75);
     titleFont.setBold(true);
     Label1->setFont(titleFont);
-    Label1->Move(1020, 240, 2910, 540);
+    Label1->moveTwips(1020, 240, 2910, 540);
 
     Label4 = new forms::Label(this);
-    Label4->Move(1020, 840, 2895, 195);
+    Label4->moveTwips(1020, 840, 2895, 195);
 
     Label3 = new forms::Label(this);
-    Label3->Move(1020, 1140, 2895, 195);
-    Label3->setCaption(QString::fromUtf8(build_settings::MakerLine));
+    Label3->moveTwips(1020, 1140, 2895, 195);
+    Label3->setCaption(QString::fromUtf8(build_settings::makerLine));
 
     Label2 = new forms::Label(this);
-    Label2->Move(1020, 1440, 555, 255);
+    Label2->moveTwips(1020, 1440, 555, 255);
     Label2->setCaption(QStringLiteral("E-mail:"));
 
     createAddress();
 
-    LabelMemory = new forms::Label(this, forms::Label::Sizing::ToOneLine);
-    LabelMemory->Move(1020, 2160, 3675, 195);
+    LabelMemory = new forms::Label(this, forms::Label::Sizing::toOneLine);
+    LabelMemory->moveTwips(1020, 2160, 3675, 195);
 
     Line1 = new forms::SeparatorLine(this, {1020, 1920}, {4680, 1920}, 2, QPalette::Dark);
     Line2 = new forms::SeparatorLine(this, {1020, 1920}, {4680, 1920}, 1, QPalette::Light);
 
     Command1 = new forms::CommandButton(QStringLiteral("ОК"), this);
-    Command1->Move(3240, 2880, 1455, 315);
+    Command1->moveTwips(3240, 2880, 1455, 315);
     setDefaultButton(Command1);
     setCancelButton(Command1);
 
@@ -101,7 +101,7 @@ void Form7::createControls() {
 }
 
 void Form7::createAddress() {
-    LabelMailTo = new forms::Label(this, forms::Label::Sizing::ToOneLine);
+    LabelMailTo = new forms::Label(this, forms::Label::Sizing::toOneLine);
     QFont addressFont = sansFont(8.25);
     addressFont.setUnderline(true);
     LabelMailTo->setFont(addressFont);
@@ -110,8 +110,8 @@ void Form7::createAddress() {
     LabelMailTo->setPalette(blueText);
     LabelMailTo->setCursor(Qt::PointingHandCursor);
     LabelMailTo->setToolTip(QStringLiteral("Отправить сообщение"));
-    LabelMailTo->Move(1620, 1440, 1095, 195);
-    LabelMailTo->setCaption(QString::fromUtf8(build_settings::ContactEmail));
+    LabelMailTo->moveTwips(1620, 1440, 1095, 195);
+    LabelMailTo->setCaption(QString::fromUtf8(build_settings::contactEmail));
 }
 
 void Form7::connectHandlers() {
@@ -120,15 +120,15 @@ void Form7::connectHandlers() {
 }
 
 void Form7::Form_Load() {
-    const QString title = QString::fromUtf8(build_settings::ApplicationTitle);
+    const QString title = QString::fromUtf8(build_settings::applicationTitle);
     setWindowTitle(QStringLiteral("О Программе ") + u'"' + title + u'"');
-    Picture1->setPicture(forms::Forms::At(0).windowIcon());
+    Picture1->setPicture(forms::Forms::at(0).windowIcon());
     Label1->setCaption(title);
     Label4->setCaption(platform::executableName() + QStringLiteral("  Версия ") +
                        QStringLiteral("%1.%2.%3")
-                           .arg(build_settings::VersionMajor)
-                           .arg(build_settings::VersionMinor)
-                           .arg(build_settings::VersionRevision));
+                           .arg(build_settings::versionMajor)
+                           .arg(build_settings::versionMinor)
+                           .arg(build_settings::versionRevision));
     ShowFreeMemory();
 }
 
@@ -140,7 +140,7 @@ void Form7::ShowFreeMemory() {
 
 void Form7::LabelMailTo_MouseDown(std::int16_t Button, std::int16_t /*Shift*/, float /*X*/,
                                   float /*Y*/) {
-    if (Button != LeftButton)
+    if (Button != leftButton)
         return;
     const QString address = LabelMailTo->text();
     if (!forms::openLink(QUrl(QStringLiteral("mailto:") + address)))

@@ -52,9 +52,9 @@ bool answeredAnOption(int argc, char** argv) {
         return true;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tainoslov (%s) %d.%d.%d\n", build_settings::ApplicationTitle,
-                    build_settings::VersionMajor, build_settings::VersionMinor,
-                    build_settings::VersionRevision);
+        std::printf("tainoslov (%s) %d.%d.%d\n", build_settings::applicationTitle,
+                    build_settings::versionMajor, build_settings::versionMinor,
+                    build_settings::versionRevision);
         return true;
     }
     return false;
@@ -83,10 +83,10 @@ int main(int argc, char** argv) {
 
     main_window::Form1 mainWindow(QApplication::arguments().mid(1).join(u' '));
     forms::Forms::Load(mainWindow);
-    if (!mainWindow.IsLoaded())
+    if (!mainWindow.isLoaded())
         return 0;
     mainWindow.show();
     platform::onTerminationRequest(
-        &mainWindow, [&mainWindow] { forms::Forms::Unload(mainWindow, forms::UnloadByCloseBox); });
+        &mainWindow, [&mainWindow] { forms::Forms::Unload(mainWindow, forms::unloadByCloseBox); });
     return QApplication::exec();
 }

@@ -11,7 +11,7 @@ namespace cipher {
 namespace {
 
 // Long enough that combining runs over stretches the compiler can vectorise.
-constexpr qsizetype ShortestRow = 4096;
+constexpr qsizetype shortestRow = 4096;
 
 // The key codes that serve the first characters: whole periods of the walk, so
 // that the row serves every later stretch of its length as well.
@@ -19,7 +19,7 @@ std::vector<std::uint8_t> keyRow(QByteArrayView keyCodes, qsizetype textLength,
                                  const std::function<float(double)>& generator) {
     const auto keyLength = static_cast<int>(keyCodes.size());
     const qsizetype period = KeyWalk::period(keyLength);
-    const qsizetype periods = (ShortestRow + period - 1) / period;
+    const qsizetype periods = (shortestRow + period - 1) / period;
     std::vector<std::uint8_t> row(std::min(textLength, periods * period));
     KeyWalk walk(keyLength, textLength, generator);
     for (std::uint8_t& code : row)

@@ -18,10 +18,10 @@ namespace cli {
 namespace {
 
 // The most characters a pane of the window holds.
-constexpr qsizetype WindowPaneLimit = 65500;
+constexpr qsizetype windowPaneLimit = 65500;
 
 QString inputName(const QString& path) {
-    return path == StandardStream ? QStringLiteral("стандартный ввод")
+    return path == standardStream ? QStringLiteral("стандартный ввод")
                                   : QStringLiteral("«%1»").arg(path);
 }
 
@@ -42,7 +42,7 @@ public:
     int run() {
         if (request_.outputDir && !QDir().mkpath(*request_.outputDir)) {
             fail(QStringLiteral("не удалось создать папку «%1»").arg(*request_.outputDir));
-            return ExitSomeFailed;
+            return exitSomeFailed;
         }
         bool allDone = true;
         for (const QString& input : request_.inputs) {
@@ -50,7 +50,7 @@ public:
             allDone = cipherOne(input, outputFor(input)) && allDone;
         }
         progress_.clear();
-        return allDone ? ExitDone : ExitSomeFailed;
+        return allDone ? exitDone : exitSomeFailed;
     }
 
 private:
@@ -61,9 +61,9 @@ private:
     }
 
     bool cipherOne(const QString& input, const QString& output) {
-        if (input != StandardStream && QFileInfo(input).isDir())
+        if (input != standardStream && QFileInfo(input).isDir())
             return fail(QStringLiteral("«%1» — это папка, а не файл").arg(input));
-        if (output != StandardStream && !mayWrite(input, output))
+        if (output != standardStream && !mayWrite(input, output))
             return false;
         std::optional<QByteArray> bytes = read(input);
         if (!bytes || !acceptable(input, *bytes))
@@ -72,7 +72,7 @@ private:
     }
 
     bool mayWrite(const QString& input, const QString& output) {
-        if (input != StandardStream && sameFile(input, output))
+        if (input != standardStream && sameFile(input, output))
             return fail(
                 QStringLiteral("выход «%1» — тот же файл, что и вход «%2»").arg(output, input));
         const QString absolute = QFileInfo(output).absoluteFilePath();
@@ -86,7 +86,7 @@ private:
     }
 
     std::optional<QByteArray> read(const QString& input) {
-        if (input == StandardStream)
+        if (input == standardStream)
             return console_.input.readAll();
         QFile file(input);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -115,16 +115,16 @@ private:
     // The file's bytes are the text's codes already, so they go through the
     // cipher as they are.
     QByteArray cipher(const QString& input, QByteArray bytes) {
-        if (bytes.size() > WindowPaneLimit)
+        if (bytes.size() > windowPaneLimit)
             warn(QStringLiteral("предупреждение: %1: в тексте %2 знаков, больше %3; окно "
                                 "программы такой текст не откроет")
                      .arg(inputName(input), QString::number(bytes.size()),
-                          QString::number(WindowPaneLimit)));
+                          QString::number(windowPaneLimit)));
         return cipher::applyCipherToCodes(std::move(bytes), keyCodes_);
     }
 
     bool write(const QString& output, const QString& input, const QByteArray& bytes) {
-        if (output == StandardStream) {
+        if (output == standardStream) {
             if (!writeAll(console_.output, bytes))
                 return fail(QStringLiteral("не удалось записать на стандартный вывод: %1")
                                 .arg(console_.output.errorString()));
@@ -156,9 +156,9 @@ private:
 
 QString versionText() {
     return QStringLiteral("tainoslov-cli %1.%2.%3\n")
-        .arg(build_settings::VersionMajor)
-        .arg(build_settings::VersionMinor)
-        .arg(build_settings::VersionRevision);
+        .arg(build_settings::versionMajor)
+        .arg(build_settings::versionMinor)
+        .arg(build_settings::versionRevision);
 }
 
 } // namespace
@@ -169,18 +169,18 @@ int run(const QStringList& arguments, Console& console) {
     if (!request) {
         say(console, usageError);
         writeAll(console.errors, QStringLiteral("Подробнее: tainoslov-cli --help\n").toUtf8());
-        return ExitWrongUsage;
+        return exitWrongUsage;
     }
     if (request->kind == Request::Kind::help)
-        return writeAll(console.output, helpText().toUtf8()) ? ExitDone : ExitSomeFailed;
+        return writeAll(console.output, helpText().toUtf8()) ? exitDone : exitSomeFailed;
     if (request->kind == Request::Kind::version)
-        return writeAll(console.output, versionText().toUtf8()) ? ExitDone : ExitSomeFailed;
+        return writeAll(console.output, versionText().toUtf8()) ? exitDone : exitSomeFailed;
 
     QString failure;
     const std::optional<QString> key = obtainKey(*request, console, &failure);
     if (!key) {
         say(console, failure);
-        return ExitSomeFailed;
+        return exitSomeFailed;
     }
     return Batch(*request, console, *key).run();
 }

@@ -6,9 +6,9 @@
 
 namespace cli {
 
-inline constexpr int ExitDone = 0;
-inline constexpr int ExitSomeFailed = 1;
-inline constexpr int ExitWrongUsage = 2;
+inline constexpr int exitDone = 0;
+inline constexpr int exitSomeFailed = 1;
+inline constexpr int exitWrongUsage = 2;
 
 // The whole program after its arguments: the exit status.
 int run(const QStringList& arguments, Console& console);

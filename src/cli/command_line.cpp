@@ -4,7 +4,7 @@ namespace cli {
 
 namespace {
 
-const QStringList ValuedOptions = {QStringLiteral("--key-file"), QStringLiteral("--output"),
+const QStringList valuedOptions = {QStringLiteral("--key-file"), QStringLiteral("--output"),
                                    QStringLiteral("--output-dir")};
 
 bool isCommand(const QString& word) {
@@ -26,9 +26,9 @@ std::optional<QString> conflictIn(const Request& request, bool outputGiven) {
         return QStringLiteral("для нескольких входных файлов нужен --output-dir");
     if (request.outputDir && outputGiven)
         return QStringLiteral("--output и --output-dir вместе не указываются");
-    if (request.outputDir && request.inputs.contains(StandardStream))
+    if (request.outputDir && request.inputs.contains(standardStream))
         return QStringLiteral("с --output-dir каждый вход должен быть файлом, а не «-»");
-    if (request.keyFile == StandardStream && request.inputs.contains(StandardStream))
+    if (request.keyFile == standardStream && request.inputs.contains(standardStream))
         return QStringLiteral("стандартный ввод не может дать и ключ (--key-file -), и текст");
     if (request.outputDir && request.outputDir->isEmpty())
         return QStringLiteral("у --output-dir пустое имя папки");
@@ -68,7 +68,7 @@ std::optional<Request> parseCommandLine(const QStringList& arguments, QString* u
     bool optionsEnded = false;
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QString& argument = arguments[index];
-        if (optionsEnded || argument == StandardStream || !argument.startsWith(u'-')) {
+        if (optionsEnded || argument == standardStream || !argument.startsWith(u'-')) {
             request.inputs.append(argument);
             continue;
         }
@@ -85,7 +85,7 @@ std::optional<Request> parseCommandLine(const QStringList& arguments, QString* u
             continue;
         }
         const QString option = argument.section(u'=', 0, 0);
-        if (!ValuedOptions.contains(option))
+        if (!valuedOptions.contains(option))
             return refuse(QStringLiteral("неизвестный параметр «%1»").arg(argument));
         QString value;
         if (argument.contains(u'=')) {
@@ -99,7 +99,7 @@ std::optional<Request> parseCommandLine(const QStringList& arguments, QString* u
         setValue(request, option, value);
     }
     if (request.inputs.isEmpty())
-        request.inputs.append(StandardStream);
+        request.inputs.append(standardStream);
     if (const std::optional<QString> conflict = conflictIn(request, outputGiven))
         return refuse(*conflict);
     return request;

@@ -21,7 +21,7 @@ struct Request {
     QStringList inputs;
 };
 
-inline const QString StandardStream = QStringLiteral("-");
+inline const QString standardStream = QStringLiteral("-");
 
 // nullopt with *usageError set when the arguments (without the program's name)
 // do not form a request.

@@ -59,7 +59,7 @@ QByteArray lineFromInput(Console& console) {
 }
 
 std::optional<QByteArray> keyFileBytes(const QString& path, Console& console, QString* failure) {
-    if (path == StandardStream)
+    if (path == standardStream)
         return lineFromInput(console);
     if (QFileInfo(path).isDir()) {
         *failure = QStringLiteral("файл ключа «%1» — это папка").arg(path);
@@ -92,16 +92,16 @@ std::optional<QString> keyFromFile(const QString& path, Console& console, QStrin
         return std::nullopt;
     const QByteArray key = withoutLineEnd(*bytes);
     if (key.isEmpty()) {
-        *failure = path == StandardStream ? QStringLiteral("ключ со стандартного ввода пуст")
+        *failure = path == standardStream ? QStringLiteral("ключ со стандартного ввода пуст")
                                           : QStringLiteral("ключ в файле «%1» пуст").arg(path);
         return std::nullopt;
     }
-    return keyText(key, path == StandardStream && console.inputIsTerminal);
+    return keyText(key, path == standardStream && console.inputIsTerminal);
 }
 
 std::optional<QString> keyInForceInTheWindow(Console& console, QString* failure) {
-    const settings::StoredKey stored = settings::ReadStoredKey(
-        settings::HKEY_CURRENT_USER, settings::KeyRegPathFor(console.windowProgramName));
+    const settings::StoredKey stored = settings::readStoredKey(
+        settings::HKEY_CURRENT_USER, settings::keyRegPathFor(console.windowProgramName));
     if (stored.unreadable) {
         *failure = QStringLiteral(
             "сохранённый ключ не удалось прочитать: он защищён другим главным ключом, или данные "

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         !openStream(output, STDOUT_FILENO, QIODevice::WriteOnly) ||
         !openStream(errors, STDERR_FILENO, QIODevice::WriteOnly)) {
         std::fputs("tainoslov-cli: стандартные потоки недоступны\n", stderr);
-        return cli::ExitSomeFailed;
+        return cli::exitSomeFailed;
     }
     cli::Console console{input,
                          output,
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
                          QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)};
     if (const auto error = platform::CodePage::configureFromEnvironment()) {
         cli::say(console, *error);
-        return cli::ExitWrongUsage;
+        return cli::exitWrongUsage;
     }
     QStringList arguments;
     for (int index = 1; index < argc; ++index)

@@ -4,7 +4,7 @@ namespace cli {
 
 namespace {
 
-const QByteArray EraseLine = "\r\x1b[K";
+const QByteArray eraseLine = "\r\x1b[K";
 
 } // namespace
 
@@ -23,14 +23,14 @@ void ProgressLine::redraw() {
         return;
     const QString line = QStringLiteral("%1 из %2: %3")
                              .arg(QString::number(done_), QString::number(total_), current_);
-    writeAll(console_.errors, EraseLine + line.toUtf8());
+    writeAll(console_.errors, eraseLine + line.toUtf8());
     onScreen_ = true;
 }
 
 void ProgressLine::clear() {
     if (!onScreen_)
         return;
-    writeAll(console_.errors, EraseLine);
+    writeAll(console_.errors, eraseLine);
     onScreen_ = false;
 }
 

@@ -40,7 +40,7 @@ std::optional<QString> takeQueuedAnswer() {
     return answer;
 }
 
-const QString EveryFilePattern = QStringLiteral("*.*");
+const QString everyFilePattern = QStringLiteral("*.*");
 
 // The patterns between the parentheses at the end of a filter text.
 QStringList patternsOf(const QString& filter) {
@@ -58,7 +58,7 @@ void letEveryFilePatternMatchAll(QFileDialog& dialog) {
         return;
     const auto apply = [model](const QString& filter) {
         const QStringList patterns = patternsOf(filter);
-        if (patterns.contains(EveryFilePattern))
+        if (patterns.contains(everyFilePattern))
             model->setNameFilters({QStringLiteral("*")});
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, model, apply);
@@ -131,7 +131,7 @@ std::optional<QString> chosenFile(QFileDialog& dialog) {
 
 std::optional<QString> FileDialogs::askSaveFileName(QWidget* owner, const QString& proposedName,
                                                     const QStringList& filters) {
-    interception().requests.append({Request::Kind::Save, proposedName, filters});
+    interception().requests.append({Request::Kind::save, proposedName, filters});
     if (answerQueued())
         return remembered(takeQueuedAnswer());
 
@@ -148,7 +148,7 @@ std::optional<QString> FileDialogs::askSaveFileName(QWidget* owner, const QStrin
 }
 
 std::optional<QString> FileDialogs::askOpenFileName(QWidget* owner, const QStringList& filters) {
-    interception().requests.append({Request::Kind::Open, QString(), filters});
+    interception().requests.append({Request::Kind::open, QString(), filters});
     if (answerQueued())
         return remembered(takeQueuedAnswer());
 

@@ -24,7 +24,7 @@ public:
     static std::optional<QString> askOpenFileName(QWidget* owner, const QStringList& filters);
 
     struct Request {
-        enum class Kind { Save, Open };
+        enum class Kind { save, open };
         Kind kind;
         QString proposedName;
         QStringList filters;

@@ -1,8 +1,8 @@
 #include "forms/form.h"
 
 #include <QAbstractButton>
-#include <QAccessibleWidget>
 #include <QAbstractNativeEventFilter>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -142,20 +142,20 @@ Form::~Form() {
     Forms::forget(*this);
 }
 
-bool Form::IsLoaded() const {
-    return Forms::IsLoaded(*this);
+bool Form::isLoaded() const {
+    return Forms::isLoaded(*this);
 }
 
-float Form::Left() const {
+float Form::leftTwips() const {
     return left_.read(frameGeometry().x(), perPixel());
 }
-float Form::Top() const {
+float Form::topTwips() const {
     return top_.read(frameGeometry().y(), perPixel());
 }
-float Form::Width() const {
+float Form::widthTwips() const {
     return width_.read(frameGeometry().width(), perPixel());
 }
-float Form::Height() const {
+float Form::heightTwips() const {
     return height_.read(frameGeometry().height(), perPixel());
 }
 
@@ -168,42 +168,42 @@ void Form::setTop(float twips) {
 
 // A new size in twips is a change of size even when the pixels stay.
 void Form::setWidth(float twips) {
-    const float before = Width();
+    const float before = widthTwips();
     const int pixels = width_.write(std::max(twips, 0.0f), perPixel());
-    resizeOuter(QSize(pixels, frameGeometry().height()), Width() != before);
+    resizeOuter(QSize(pixels, frameGeometry().height()), widthTwips() != before);
 }
 
 void Form::setHeight(float twips) {
-    const float before = Height();
+    const float before = heightTwips();
     const int pixels = height_.write(std::max(twips, 0.0f), perPixel());
-    resizeOuter(QSize(frameGeometry().width(), pixels), Height() != before);
+    resizeOuter(QSize(frameGeometry().width(), pixels), heightTwips() != before);
 }
 
-float Form::ScaleWidth() const {
+float Form::clientWidthTwips() const {
     return float(width()) * perPixel();
 }
-float Form::ScaleHeight() const {
+float Form::clientHeightTwips() const {
     return float(height()) * perPixel();
 }
 
-WindowState Form::State() const {
+WindowState Form::currentWindowState() const {
     if (isMinimized())
-        return WindowState::Minimized;
+        return WindowState::minimized;
     if (isMaximized())
-        return WindowState::Maximized;
-    return WindowState::Normal;
+        return WindowState::maximized;
+    return WindowState::normal;
 }
 
 void Form::setMousePointer(std::int16_t shape) {
     mousePointer_ = shape;
     switch (shape) {
-    case PointerSizeNS:
+    case pointerSizeNS:
         setCursor(Qt::SizeVerCursor);
         break;
-    case PointerHourglass:
+    case pointerHourglass:
         setCursor(Qt::WaitCursor);
         break;
-    case PointerArrowHourglass:
+    case pointerArrowHourglass:
         setCursor(Qt::BusyCursor);
         break;
     default:
@@ -222,7 +222,7 @@ void Form::setMinimumOuterSize(float widthTwips, float heightTwips) {
 // Only the normal state's frame counts: a maximised window's frame differs,
 // and the least size must not change with the state.
 void Form::applyMinimumOuterSize() {
-    if (minimumOuter_.isEmpty() || State() != WindowState::Normal)
+    if (minimumOuter_.isEmpty() || currentWindowState() != WindowState::normal)
         return;
     const QSize client = (minimumOuter_ - frameExtra()).expandedTo(QSize(0, 0));
     if (minimumSize() != client)
@@ -257,7 +257,7 @@ void Form::resizeOuter(QSize outer, bool twipsChanged) {
 }
 
 void Form::runResizeIfChanged(bool twipsChanged) {
-    const WindowState state = State();
+    const WindowState state = currentWindowState();
     if (!twipsChanged && resizeRanOnce_ && size() == laidOutSize_ && state == laidOutState_)
         return;
     resizeRanOnce_ = true;
@@ -276,7 +276,8 @@ void Form::settleFrame() {
     frameKnown_ = true;
     applyMinimumOuterSize();
     const QSize pending = std::exchange(pendingOuter_, QSize());
-    if (!pending.isEmpty() && State() == WindowState::Normal && frameGeometry().size() != pending)
+    if (!pending.isEmpty() && currentWindowState() == WindowState::normal &&
+        frameGeometry().size() != pending)
         resizeOuter(pending, false);
 }
 
@@ -321,7 +322,7 @@ void Form::restoreMinimisedModalForm() {
 
 void Form::closeEvent(QCloseEvent* event) {
     event->ignore();
-    Forms::Unload(*this, UnloadByCloseBox);
+    Forms::Unload(*this, unloadByCloseBox);
 }
 
 void Form::hideEvent(QHideEvent* event) {
@@ -359,8 +360,8 @@ void Form::mouseDoubleClickEvent(QMouseEvent* event) {
         Form_DblClick();
 }
 
-void Form::ShowModal() {
-    if (!IsLoaded())
+void Form::showModal() {
+    if (!isLoaded())
         Forms::Load(*this);
     setWindowModality(Qt::ApplicationModal);
     centreOnMainWindow();
@@ -377,9 +378,9 @@ void Form::ShowModal() {
 // A dialog closes at the user's word, so the user is working with the
 // program: the main window takes over from it.
 void Form::handBackActivation() {
-    if (Forms::Count() == 0)
+    if (Forms::count() == 0)
         return;
-    Form& main = Forms::At(0);
+    Form& main = Forms::at(0);
     if (&main != this && main.isVisible())
         main.activateWindow();
 }
@@ -404,18 +405,18 @@ void Form::applyCloseOnlyFrame() {
         connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
     if (atom == nullptr)
         return;
-    enum : std::uint32_t { HintsFunctions = 1, HintsDecorations = 2 };
-    enum : std::uint32_t { FunctionClose = 32 };
-    enum : std::uint32_t { DecorationBorder = 2, DecorationTitle = 8 };
-    const std::uint32_t hints[5] = {HintsFunctions | HintsDecorations, FunctionClose,
-                                    DecorationBorder | DecorationTitle, 0, 0};
+    enum : std::uint32_t { hintsFunctions = 1, hintsDecorations = 2 };
+    enum : std::uint32_t { functionClose = 32 };
+    enum : std::uint32_t { decorationBorder = 2, decorationTitle = 8 };
+    const std::uint32_t hints[5] = {hintsFunctions | hintsDecorations, functionClose,
+                                    decorationBorder | decorationTitle, 0, 0};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(winId()), atom->atom,
                         atom->atom, 32, 5, hints);
     xcb_flush(connection);
     std::free(atom);
 }
 
-bool Form::TitleBarOnAScreen() const {
+bool Form::titleBarOnAScreen() const {
     const QRect frame = frameGeometry();
     const int frameTop = geometry().top() - frame.top();
     const int titleHeight =
@@ -432,8 +433,8 @@ bool Form::TitleBarOnAScreen() const {
 
 void Form::centreOnMainWindow() {
     QRect area;
-    if (Forms::Count() > 0 && &Forms::At(0) != this && Forms::At(0).isVisible())
-        area = Forms::At(0).frameGeometry();
+    if (Forms::count() > 0 && &Forms::at(0) != this && Forms::at(0).isVisible())
+        area = Forms::at(0).frameGeometry();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
     const QSize outer = frameGeometry().size();
@@ -441,25 +442,25 @@ void Form::centreOnMainWindow() {
          area.y() + (area.height() - outer.height()) / 2);
 }
 
-float Form::ScreenWidth() {
+float Form::screenWidthTwips() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? float(screen->geometry().width()) * screenTwipsPerPixel(*screen) : 0.0f;
 }
 
-float Form::ScreenHeight() {
+float Form::screenHeightTwips() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? float(screen->geometry().height()) * screenTwipsPerPixel(*screen) : 0.0f;
 }
 
 void Forms::Load(Form& form) {
-    if (form.IsLoaded())
+    if (form.isLoaded())
         return;
     loadedForms().push_back(&form);
     form.Form_Load();
 }
 
 void Forms::Unload(Form& form, std::int16_t mode) {
-    if (!form.IsLoaded() || formsBeingUnloaded().count(&form) > 0)
+    if (!form.isLoaded() || formsBeingUnloaded().count(&form) > 0)
         return;
     formsBeingUnloaded().insert(&form);
     std::int16_t cancel = 0;
@@ -475,15 +476,15 @@ void Forms::Unload(Form& form, std::int16_t mode) {
         lastUnloadedAction()();
 }
 
-int Forms::Count() {
+int Forms::count() {
     return int(loadedForms().size());
 }
 
-Form& Forms::At(int index) {
+Form& Forms::at(int index) {
     return *loadedForms().at(std::size_t(index));
 }
 
-bool Forms::IsLoaded(const Form& form) {
+bool Forms::isLoaded(const Form& form) {
     const auto& forms = loadedForms();
     return std::find(forms.begin(), forms.end(), &form) != forms.end();
 }

@@ -13,20 +13,20 @@
 
 namespace forms {
 
-enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+enum class WindowState { normal = 0, minimized = 1, maximized = 2 };
 
 // Pointer shapes by number.
 enum MousePointerShape : std::int16_t {
-    PointerDefault = 0,
-    PointerSizeNS = 7,
-    PointerHourglass = 11,
-    PointerArrowHourglass = 13,
+    pointerDefault = 0,
+    pointerSizeNS = 7,
+    pointerHourglass = 11,
+    pointerArrowHourglass = 13,
 };
 
 // Why a window is being unloaded.
-enum UnloadMode : std::int16_t { UnloadByCloseBox = 0, UnloadByCode = 1 };
+enum UnloadMode : std::int16_t { unloadByCloseBox = 0, unloadByCode = 1 };
 
-// A top-level QWidget, not a QDialog: ShowModal runs its own event loop, and
+// A top-level QWidget, not a QDialog: showModal runs its own event loop, and
 // closing goes through Forms::Unload, which also decides when the program quits.
 class Form : public QWidget {
     Q_OBJECT
@@ -34,21 +34,21 @@ public:
     explicit Form(Qt::WindowFlags flags = Qt::Window);
     ~Form() override;
 
-    bool IsLoaded() const;
+    bool isLoaded() const;
 
     // Outer frame in screen coordinates, twips.
-    float Left() const;
-    float Top() const;
-    float Width() const;
-    float Height() const;
+    float leftTwips() const;
+    float topTwips() const;
+    float widthTwips() const;
+    float heightTwips() const;
     void setLeft(float twips);
     void setTop(float twips);
     void setWidth(float twips);
     void setHeight(float twips);
     // Client area, twips.
-    float ScaleWidth() const;
-    float ScaleHeight() const;
-    WindowState State() const;
+    float clientWidthTwips() const;
+    float clientHeightTwips() const;
+    WindowState currentWindowState() const;
     // Tells the window manager the least outer size too, so that dragging an
     // edge stops there instead of bouncing back.
     void setMinimumOuterSize(float widthTwips, float heightTwips);
@@ -57,9 +57,9 @@ public:
     void setCloseOnlyFrame();
     // Whether the title bar would be reachable on some screen at the place
     // and size the window has now.
-    bool TitleBarOnAScreen() const;
+    bool titleBarOnAScreen() const;
 
-    std::int16_t MousePointer() const { return mousePointer_; }
+    std::int16_t mousePointer() const { return mousePointer_; }
     void setMousePointer(std::int16_t shape);
 
     // Enter clicks the default button, Esc the cancel button.
@@ -68,10 +68,10 @@ public:
 
     // Loads the window if needed, shows it centred on the main window and
     // returns once it has been hidden or unloaded.
-    void ShowModal();
+    void showModal();
 
-    static float ScreenWidth();
-    static float ScreenHeight();
+    static float screenWidthTwips();
+    static float screenHeightTwips();
 
 signals:
     void hidden();
@@ -112,7 +112,7 @@ private:
 
     TwipsValue left_, top_, width_, height_;
     QSize laidOutSize_;
-    WindowState laidOutState_ = WindowState::Normal;
+    WindowState laidOutState_ = WindowState::normal;
     bool resizeRanOnce_ = false;
     // Outer size asked for before the window manager told the frame's size.
     QSize pendingOuter_;
@@ -121,7 +121,7 @@ private:
     bool closeOnlyFrame_ = false;
     QSize minimumOuter_;
     QSizeF minimumOuterTwips_;
-    std::int16_t mousePointer_ = PointerDefault;
+    std::int16_t mousePointer_ = pointerDefault;
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;
 };
@@ -130,10 +130,10 @@ private:
 class Forms {
 public:
     static void Load(Form& form);
-    static void Unload(Form& form, std::int16_t mode = UnloadByCode);
-    static int Count();
-    static Form& At(int index);
-    static bool IsLoaded(const Form& form);
+    static void Unload(Form& form, std::int16_t mode = unloadByCode);
+    static int count();
+    static Form& at(int index);
+    static bool isLoaded(const Form& form);
     // What happens when the last window goes; quits the application unless replaced.
     static void setOnLastUnloaded(std::function<void()> action);
 

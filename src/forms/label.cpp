@@ -8,26 +8,26 @@ Label::Label(QWidget* parent, Sizing sizing)
     : QLabel(parent), TwipsControl(static_cast<QWidget&>(*this)), sizing_(sizing) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setWordWrap(sizing != Sizing::ToOneLine);
+    setWordWrap(sizing != Sizing::toOneLine);
 }
 
 void Label::setCaption(const QString& caption) {
     setText(caption);
     switch (sizing_) {
-    case Sizing::ToOneLine:
+    case Sizing::toOneLine:
         resize(sizeHint());
         break;
-    case Sizing::HeightToWrappedText:
+    case Sizing::heightToWrappedText:
         resize(width(), heightForWidth(width()));
         break;
-    case Sizing::Fixed:
+    case Sizing::fixed:
         break;
     }
 }
 
 void Label::mousePressEvent(QMouseEvent* event) {
     const forms::MouseArguments args = forms::mouseArguments(*this, *event);
-    emit mouseDown(args.Button, args.Shift, args.X, args.Y);
+    emit mouseDown(args.button, args.shift, args.x, args.y);
     event->accept();
 }
 

@@ -14,9 +14,9 @@ namespace forms {
 class Label : public QLabel, public TwipsControl {
     Q_OBJECT
 public:
-    enum class Sizing { Fixed, ToOneLine, HeightToWrappedText };
+    enum class Sizing { fixed, toOneLine, heightToWrappedText };
 
-    explicit Label(QWidget* parent, Sizing sizing = Sizing::Fixed);
+    explicit Label(QWidget* parent, Sizing sizing = Sizing::fixed);
 
     void setCaption(const QString& caption);
 

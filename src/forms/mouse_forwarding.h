@@ -10,13 +10,13 @@
 namespace forms {
 
 struct MouseArguments {
-    std::int16_t Button;
-    std::int16_t Shift;
-    float X;
-    float Y;
+    std::int16_t button;
+    std::int16_t shift;
+    float x;
+    float y;
 };
 
-// For a move, Button holds every button held; for a press or release, the one
+// For a move, button holds every button held; for a press or release, the one
 // that changed.
 MouseArguments mouseArguments(const QWidget& control, const QMouseEvent& event);
 

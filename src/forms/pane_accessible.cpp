@@ -27,7 +27,7 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value)
-            return exact_text::readable(pane().Text());
+            return exact_text::readable(pane().text());
         return QAccessibleWidget::text(kind);
     }
 
@@ -63,16 +63,16 @@ public:
     void setCursorPosition(int position) override { pane().setSelection(position, position); }
 
     QString text(int start, int end) const override {
-        const QString& all = pane().Text();
+        const QString& all = pane().text();
         start = std::clamp(start, 0, int(all.size()));
         end = std::clamp(end, start, int(all.size()));
         return exact_text::readable(QStringView(all).sliced(start, end - start));
     }
-    int characterCount() const override { return pane().TextLength(); }
+    int characterCount() const override { return pane().textLength(); }
 
     QRect characterRect(int offset) const override {
         const QRect here = pane().cursorRect(offset);
-        const QRect next = pane().cursorRect(std::min(offset + 1, pane().TextLength()));
+        const QRect next = pane().cursorRect(std::min(offset + 1, pane().textLength()));
         const int width = next.top() == here.top() ? std::max(next.left() - here.left(), 1) : 1;
         const QRect inViewport(here.topLeft(), QSize(width, here.height()));
         return inViewport.translated(pane().viewport()->mapToGlobal(QPoint(0, 0)));
@@ -87,7 +87,7 @@ public:
     void scrollToSubstring(int start, int) override { pane().ensureVisible(start); }
     QString attributes(int offset, int* start, int* end) const override {
         *start = 0;
-        *end = std::max(offset, pane().TextLength());
+        *end = std::max(offset, pane().textLength());
         return QString();
     }
 

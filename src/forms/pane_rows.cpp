@@ -44,20 +44,20 @@ public:
     }
     bool mandatoryBefore(qsizetype position) {
         ensure(position);
-        return flags_[std::size_t(position - start_)] == Mandatory;
+        return flags_[std::size_t(position - start_)] == mandatory;
     }
 
 private:
-    static constexpr qsizetype Context = 16;
-    static constexpr qsizetype Length = 2048;
-    static constexpr char Mandatory = 2;
+    static constexpr qsizetype context = 16;
+    static constexpr qsizetype length = 2048;
+    static constexpr char mandatory = 2;
 
     void ensure(qsizetype position) {
         if (position >= start_ && position < trustedEnd_)
             return;
-        start_ = std::max<qsizetype>(0, position - Context);
-        const qsizetype end = std::min(text_.size(), position + Length);
-        trustedEnd_ = end == text_.size() ? end + 1 : end - Context;
+        start_ = std::max<qsizetype>(0, position - context);
+        const qsizetype end = std::min(text_.size(), position + length);
+        trustedEnd_ = end == text_.size() ? end + 1 : end - context;
         QString window(end - start_, Qt::Uninitialized);
         for (qsizetype index = start_; index < end; ++index) {
             const bool lineEnd = isCrLfAt(text_, index) || isCrLfAt(text_, index - 1);
@@ -67,7 +67,7 @@ private:
         QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window);
         for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
             flags_[std::size_t(at)] =
-                finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? Mandatory : 1;
+                finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? mandatory : 1;
     }
 
     QStringView text_;
@@ -106,7 +106,7 @@ public:
             const bool space =
                 shown == u' ' || shown == u'\t' || (shown > u'\x7f' && shown.isSpace());
             if (shown == u'\t')
-                advance = (std::floor(x / GlyphAdvances::TabStop) + 1) * GlyphAdvances::TabStop - x;
+                advance = (std::floor(x / GlyphAdvances::tabStop) + 1) * GlyphAdvances::tabStop - x;
             else if (length == 2)
                 advance = advances_.of(text_.sliced(index, 2));
             else

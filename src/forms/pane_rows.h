@@ -19,7 +19,7 @@ class GlyphAdvances {
 public:
     GlyphAdvances(const QFont& font, QPaintDevice* device);
     qreal of(QStringView character);
-    static constexpr qreal TabStop = 80;
+    static constexpr qreal tabStop = 80;
 
 private:
     QFontMetricsF metrics_;

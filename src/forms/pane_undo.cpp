@@ -3,12 +3,12 @@
 namespace forms {
 
 bool PaneUndo::mergesWithLast(const PaneEdit& edit, Kind kind) const {
-    if (done_ == 0 || kind == Kind::Other || !edit.inserted.isEmpty())
+    if (done_ == 0 || kind == Kind::other || !edit.inserted.isEmpty())
         return false;
     const Step& last = steps_[done_ - 1];
     if (last.kind != kind)
         return false;
-    return kind == Kind::Backspace ? edit.position + edit.removed.size() == last.edit.position
+    return kind == Kind::backspace ? edit.position + edit.removed.size() == last.edit.position
                                    : edit.position == last.edit.position;
 }
 
@@ -21,7 +21,7 @@ void PaneUndo::record(const PaneEdit& edit, Kind kind) {
         return;
     }
     PaneEdit& last = steps_.back().edit;
-    if (kind == Kind::Backspace) {
+    if (kind == Kind::backspace) {
         last.position = edit.position;
         last.removed.prepend(edit.removed);
     } else {

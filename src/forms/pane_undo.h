@@ -16,7 +16,7 @@ struct PaneEdit {
 
 class PaneUndo {
 public:
-    enum class Kind { Other, Backspace, Delete };
+    enum class Kind { other, backspace, deleteKey };
 
     void record(const PaneEdit& edit, Kind kind);
     void clear();
@@ -29,7 +29,7 @@ public:
 private:
     struct Step {
         PaneEdit edit;
-        Kind kind = Kind::Other;
+        Kind kind = Kind::other;
     };
     bool mergesWithLast(const PaneEdit& edit, Kind kind) const;
 

@@ -10,7 +10,7 @@ PictureBox::PictureBox(QWidget* parent)
 }
 
 void PictureBox::setPicture(const QIcon& picture) {
-    setPixmap(picture.pixmap(QSize(PictureSize, PictureSize)));
+    setPixmap(picture.pixmap(QSize(pictureSize, pictureSize)));
 }
 
 } // namespace forms

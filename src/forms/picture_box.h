@@ -12,7 +12,7 @@ namespace forms {
 // Shows a 32 x 32 picture at its top left corner, without a border.
 class PictureBox : public QLabel, public forms::TwipsControl {
 public:
-    static constexpr int PictureSize = 32;
+    static constexpr int pictureSize = 32;
 
     explicit PictureBox(QWidget* parent);
 

@@ -20,7 +20,7 @@ bool PictureButton::event(QEvent* event) {
 void PictureButton::mouseMoveEvent(QMouseEvent* event) {
     QPushButton::mouseMoveEvent(event);
     const MouseArguments args = mouseArguments(*this, *event);
-    emit mouseMoved(args.Button, args.Shift, args.X, args.Y);
+    emit mouseMoved(args.button, args.shift, args.x, args.y);
     event->accept();
 }
 

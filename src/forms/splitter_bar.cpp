@@ -29,19 +29,19 @@ SplitterBar::SplitterBar(QWidget* parent)
 
 void SplitterBar::mousePressEvent(QMouseEvent* event) {
     const MouseArguments args = mouseArguments(*this, *event);
-    emit mouseDown(args.Button, args.Shift, args.X, args.Y);
+    emit mouseDown(args.button, args.shift, args.x, args.y);
     event->accept();
 }
 
 void SplitterBar::mouseReleaseEvent(QMouseEvent* event) {
     const MouseArguments args = mouseArguments(*this, *event);
-    emit mouseUp(args.Button, args.Shift, args.X, args.Y);
+    emit mouseUp(args.button, args.shift, args.x, args.y);
     event->accept();
 }
 
 void SplitterBar::mouseMoveEvent(QMouseEvent* event) {
     const MouseArguments args = mouseArguments(*this, *event);
-    emit mouseMoved(args.Button, args.Shift, args.X, args.Y);
+    emit mouseMoved(args.button, args.shift, args.x, args.y);
     event->accept();
 }
 

@@ -12,7 +12,7 @@ StatusLabel::StatusLabel(QWidget* parent)
 
 void StatusLabel::mouseMoveEvent(QMouseEvent* event) {
     const MouseArguments args = mouseArguments(*this, *event);
-    emit mouseMoved(args.Button, args.Shift, args.X, args.Y);
+    emit mouseMoved(args.button, args.shift, args.x, args.y);
     event->accept();
 }
 

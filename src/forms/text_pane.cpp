@@ -101,21 +101,21 @@ void TextPane::replace(qsizetype start, qsizetype end, const QString& text, Pane
 void TextPane::insertWithinLimit(const QString& text) {
     const qsizetype start = std::min(position_, anchor_);
     const qsizetype end = std::max(position_, anchor_);
-    const QString fitting = fittingPart(text, MaxLength - text_.size() + (end - start));
+    const QString fitting = fittingPart(text, maxLength - text_.size() + (end - start));
     if (!fitting.isEmpty())
-        replace(start, end, fitting, PaneUndo::Kind::Other);
+        replace(start, end, fitting, PaneUndo::Kind::other);
 }
 
 void TextPane::insertPlainText(const QString& text) {
     replace(std::min(position_, anchor_), std::max(position_, anchor_), text,
-            PaneUndo::Kind::Other);
+            PaneUndo::Kind::other);
 }
 
 void TextPane::replaceRange(int start, int end, const QString& text) {
     const qsizetype from = stopAtOrBefore(text_, std::min(start, end));
     const qsizetype to = stopAtOrBefore(text_, std::max(start, end));
-    replace(from, to, fittingPart(text, MaxLength - text_.size() + (to - from)),
-            PaneUndo::Kind::Other);
+    replace(from, to, fittingPart(text, maxLength - text_.size() + (to - from)),
+            PaneUndo::Kind::other);
 }
 
 void TextPane::deleteBy(QTextCursor::MoveOperation operation, PaneUndo::Kind kind) {

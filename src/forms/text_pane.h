@@ -28,17 +28,17 @@ class TextPane : public QAbstractScrollArea, public TwipsControl {
     Q_OBJECT
 public:
     // Applies to typing and pasting only; CR LF counts two.
-    static constexpr int MaxLength = 65500;
+    static constexpr int maxLength = 65500;
     // Carries the exact text of a copy beside text/plain, between panes.
-    static constexpr const char* ExactTextMimeType = "application/x-tainoslov-exact-text";
+    static constexpr const char* exactTextMimeType = "application/x-tainoslov-exact-text";
 
     explicit TextPane(QWidget* parent = nullptr);
     ~TextPane() override;
 
-    QString Text() const { return text_; }
+    QString text() const { return text_; }
     void setText(const QString& text);
     // In UTF-16 units.
-    int TextLength() const { return int(text_.size()); }
+    int textLength() const { return int(text_.size()); }
 
     QString Tag() const { return tag_; }
     void setTag(const QString& tag) { tag_ = tag; }
@@ -58,7 +58,7 @@ public:
     void ensureCursorVisible() { ensureVisible(cursorPosition()); }
     // Replaces the selection as a program's edit: no length limit.
     void insertPlainText(const QString& text);
-    // Replaces a range as typing does: as much of text as MaxLength leaves room for.
+    // Replaces a range as typing does: as much of text as maxLength leaves room for.
     void replaceRange(int start, int end, const QString& text);
     QMenu* createStandardContextMenu();
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

@@ -23,11 +23,11 @@ struct WordBounds {
 };
 
 WordBounds wordBoundsAround(QStringView text, qsizetype position) {
-    qsizetype start = std::max<qsizetype>(0, position - WordReach);
+    qsizetype start = std::max<qsizetype>(0, position - wordReach);
     const qsizetype lineStart = text.sliced(start, position - start).lastIndexOf(u"\r\n");
     if (lineStart >= 0)
         start += lineStart + 2;
-    qsizetype end = std::min(text.size(), position + WordReach);
+    qsizetype end = std::min(text.size(), position + wordReach);
     const qsizetype lineEnd = text.sliced(position, end - position).indexOf(u"\r\n");
     if (lineEnd >= 0)
         end = position + lineEnd;

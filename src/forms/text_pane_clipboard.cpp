@@ -28,8 +28,8 @@ QString fromUtf16Bytes(const QByteArray& bytes) {
 }
 
 QString pastedText(const QMimeData& source) {
-    if (source.hasFormat(TextPane::ExactTextMimeType)) {
-        const QByteArray bytes = source.data(TextPane::ExactTextMimeType);
+    if (source.hasFormat(TextPane::exactTextMimeType)) {
+        const QByteArray bytes = source.data(TextPane::exactTextMimeType);
         if (bytes.size() % qsizetype(sizeof(char16_t)) == 0)
             return fromUtf16Bytes(bytes);
     }
@@ -42,7 +42,7 @@ QMimeData* TextPane::createMimeDataFromSelection() const {
     const QString text = selectedText();
     auto* data = new QMimeData;
     data->setText(text);
-    data->setData(ExactTextMimeType, utf16Bytes(text));
+    data->setData(exactTextMimeType, utf16Bytes(text));
     return data;
 }
 
@@ -56,7 +56,7 @@ void TextPane::cut() {
         return;
     copy();
     replace(std::min(position_, anchor_), std::max(position_, anchor_), QString(),
-            PaneUndo::Kind::Other);
+            PaneUndo::Kind::other);
 }
 
 void TextPane::paste() {
@@ -87,7 +87,7 @@ QMenu* TextPane::createStandardContextMenu() {
     add("&Paste", QKeySequence::Paste, "edit-paste", clipboard && clipboard->hasText(),
         &TextPane::paste);
     add("Delete", QKeySequence::UnknownKey, "edit-delete", selected,
-        [this] { deleteBy(QTextCursor::NextCharacter, PaneUndo::Kind::Other); });
+        [this] { deleteBy(QTextCursor::NextCharacter, PaneUndo::Kind::other); });
     menu->addSeparator();
     add("Select All", QKeySequence::SelectAll, "select-all", !text_.isEmpty(),
         &TextPane::selectAll);

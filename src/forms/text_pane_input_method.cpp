@@ -19,7 +19,7 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event) {
         insertWithinLimit(event->commitString());
     else if (event->replacementLength() > 0)
         replace(std::min(position_, anchor_), std::max(position_, anchor_), QString(),
-                PaneUndo::Kind::Other);
+                PaneUndo::Kind::other);
     preedit_ = event->preeditString();
     preeditAttributes_ = event->attributes();
     preeditCursor_ = int(preedit_.size());
@@ -35,11 +35,11 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const {
     // The surrounding text is the caret's line of CR LF, or a stretch of it.
-    const qsizetype from = std::max<qsizetype>(0, position_ - WordReach);
+    const qsizetype from = std::max<qsizetype>(0, position_ - wordReach);
     const qsizetype lineStart =
         QStringView(text_).sliced(from, position_ - from).lastIndexOf(u"\r\n");
     const qsizetype start = lineStart >= 0 ? from + lineStart + 2 : from;
-    const qsizetype to = std::min(text_.size(), position_ + WordReach);
+    const qsizetype to = std::min(text_.size(), position_ + wordReach);
     const qsizetype lineEnd = QStringView(text_).sliced(position_, to - position_).indexOf(u"\r\n");
     const qsizetype end = lineEnd >= 0 ? position_ + lineEnd : to;
     switch (query) {
@@ -66,7 +66,7 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImCurrentSelection:
         return selectedText();
     case Qt::ImMaximumTextLength:
-        return MaxLength;
+        return maxLength;
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     case Qt::ImReadOnly:

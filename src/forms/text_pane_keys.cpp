@@ -34,7 +34,7 @@ struct KeyMove {
     QTextCursor::MoveMode mode;
 };
 
-constexpr std::array<KeyMove, 18> KeyMoves = {{
+constexpr std::array<KeyMove, 18> keyMoves = {{
     {QKeySequence::MoveToNextChar, QTextCursor::NextCharacter, QTextCursor::MoveAnchor},
     {QKeySequence::MoveToPreviousChar, QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor},
     {QKeySequence::SelectNextChar, QTextCursor::NextCharacter, QTextCursor::KeepAnchor},
@@ -55,7 +55,7 @@ constexpr std::array<KeyMove, 18> KeyMoves = {{
     {QKeySequence::MoveToEndOfDocument, QTextCursor::End, QTextCursor::MoveAnchor},
 }};
 
-constexpr std::array<KeyMove, 2> KeySelectionsToEnds = {{
+constexpr std::array<KeyMove, 2> keySelectionsToEnds = {{
     {QKeySequence::SelectStartOfDocument, QTextCursor::Start, QTextCursor::KeepAnchor},
     {QKeySequence::SelectEndOfDocument, QTextCursor::End, QTextCursor::KeepAnchor},
 }};
@@ -63,13 +63,13 @@ constexpr std::array<KeyMove, 2> KeySelectionsToEnds = {{
 } // namespace
 
 bool TextPane::moveByKey(const QKeyEvent& event) {
-    for (const KeyMove& move : KeyMoves) {
+    for (const KeyMove& move : keyMoves) {
         if (event.matches(move.key)) {
             moveCursor(move.operation, move.mode);
             return true;
         }
     }
-    for (const KeyMove& move : KeySelectionsToEnds) {
+    for (const KeyMove& move : keySelectionsToEnds) {
         if (event.matches(move.key)) {
             moveCursor(move.operation, move.mode);
             return true;
@@ -106,13 +106,13 @@ bool TextPane::editByKey(const QKeyEvent& event) {
     else if (event.matches(QKeySequence::Redo))
         redo();
     else if (event.matches(QKeySequence::DeleteStartOfWord))
-        deleteBy(QTextCursor::PreviousWord, PaneUndo::Kind::Other);
+        deleteBy(QTextCursor::PreviousWord, PaneUndo::Kind::other);
     else if (event.matches(QKeySequence::DeleteEndOfWord))
-        deleteBy(QTextCursor::NextWord, PaneUndo::Kind::Other);
+        deleteBy(QTextCursor::NextWord, PaneUndo::Kind::other);
     else if (event.matches(QKeySequence::Delete))
-        deleteBy(QTextCursor::NextCharacter, PaneUndo::Kind::Delete);
+        deleteBy(QTextCursor::NextCharacter, PaneUndo::Kind::deleteKey);
     else if (event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier))
-        deleteBy(QTextCursor::PreviousCharacter, PaneUndo::Kind::Backspace);
+        deleteBy(QTextCursor::PreviousCharacter, PaneUndo::Kind::backspace);
     else
         return false;
     return true;
@@ -146,7 +146,7 @@ bool TextPane::event(QEvent* event) {
             key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Undo) ||
             key.matches(QKeySequence::Redo) || key.matches(QKeySequence::Delete) ||
             key.matches(QKeySequence::SelectAll) ||
-            std::any_of(KeyMoves.begin(), KeyMoves.end(),
+            std::any_of(keyMoves.begin(), keyMoves.end(),
                         [&](const KeyMove& move) { return key.matches(move.key); })) {
             event->accept();
             return true;

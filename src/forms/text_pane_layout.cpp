@@ -13,7 +13,7 @@ using namespace exact_text;
 using namespace pane_metrics;
 
 qreal TextPane::rowWidth() const {
-    return std::max<qreal>(viewport()->width() - 2 * Margin, 1);
+    return std::max<qreal>(viewport()->width() - 2 * margin, 1);
 }
 
 PaneRows& TextPane::rows() const {
@@ -52,7 +52,7 @@ std::shared_ptr<QTextLayout> TextPane::layoutRow(int row, bool withPreedit) cons
         shown(QStringView(text_).sliced(start, end - start)), font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(GlyphAdvances::TabStop);
+    option.setTabStopDistance(GlyphAdvances::tabStop);
     layout->setTextOption(option);
     if (withPreedit) {
         layout->setPreeditArea(int(position_ - start), preedit_);
@@ -85,7 +85,7 @@ qreal TextPane::rowHeight(int row) const {
 
 // Rows that fit whole into the viewport, from row down or up; at least one.
 int TextPane::rowsFittingFrom(int row, bool upwards) const {
-    const qreal room = viewport()->height() - (upwards ? 2 * Margin : Margin);
+    const qreal room = viewport()->height() - (upwards ? 2 * margin : margin);
     qreal used = 0;
     int fitting = 0;
     for (int at = row; at >= 0 && hasRow(at); at += upwards ? -1 : 1) {
@@ -124,7 +124,7 @@ int TextPane::topRow() const {
 // The visible row under viewport y, the last one drawn when y is below them all.
 TextPane::Row TextPane::visibleRowAt(qreal y) const {
     int row = topRow();
-    qreal top = row == 0 ? Margin : 0;
+    qreal top = row == 0 ? margin : 0;
     const int caretRow = rowOf(position_);
     for (;;) {
         auto layout = layoutRow(row, row == caretRow && !preedit_.isEmpty());
@@ -139,7 +139,7 @@ TextPane::Row TextPane::visibleRowAt(qreal y) const {
 QRect TextPane::cursorRect(int position) const {
     const int row = rowOf(position);
     const int first = topRow();
-    qreal top = first == 0 ? Margin : 0;
+    qreal top = first == 0 ? margin : 0;
     // Out of view, rows count as high as the first one in view: laying out every
     // row between would cost what the pane saves.
     if (row < first) {
@@ -152,13 +152,13 @@ QRect TextPane::cursorRect(int position) const {
     }
     const auto layout = layoutRow(row);
     const QTextLine line = layout->lineAt(0);
-    const qreal x = Margin + line.cursorToX(int(position - rows_.start(row)));
-    return QRectF(x, top, CaretWidth, line.height()).toAlignedRect();
+    const qreal x = margin + line.cursorToX(int(position - rows_.start(row)));
+    return QRectF(x, top, caretWidth, line.height()).toAlignedRect();
 }
 
 int TextPane::positionAt(const QPoint& viewportPoint) const {
     const Row row = visibleRowAt(viewportPoint.y());
-    const int index = row.layout->lineAt(0).xToCursor(viewportPoint.x() - Margin);
+    const int index = row.layout->lineAt(0).xToCursor(viewportPoint.x() - margin);
     const qsizetype start = rows_.start(row.number);
     return int(stopAtOrBefore(text_, std::min(start + index, lastStopIn(row.number))));
 }

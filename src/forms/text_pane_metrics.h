@@ -7,9 +7,9 @@
 namespace forms::pane_metrics {
 
 // As a text document leaves around its text.
-constexpr qreal Margin = 4;
-constexpr int CaretWidth = 1;
+constexpr qreal margin = 4;
+constexpr int caretWidth = 1;
 // Words are looked for this far around a position.
-constexpr qsizetype WordReach = 256;
+constexpr qsizetype wordReach = 256;
 
 } // namespace forms::pane_metrics

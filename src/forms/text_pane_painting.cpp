@@ -16,7 +16,7 @@ using namespace pane_metrics;
 namespace {
 
 // Rows are scanned on this many units at a time while the program waits.
-constexpr qsizetype ScanStep = 8192;
+constexpr qsizetype scanStep = 8192;
 
 } // namespace
 
@@ -30,7 +30,7 @@ void TextPane::paintEvent(QPaintEvent*) {
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     int row = topRow();
-    qreal top = row == 0 ? Margin : 0;
+    qreal top = row == 0 ? margin : 0;
     for (; hasRow(row) && top < viewport()->height(); ++row) {
         const bool hasCaret = row == caretRow;
         const auto layout = layoutRow(row, hasCaret && !preedit_.isEmpty());
@@ -41,10 +41,10 @@ void TextPane::paintEvent(QPaintEvent*) {
             const qsizetype to = std::min(selectionEnd, rows_.shownEnd(row)) - start;
             selections.append({int(from), int(to - from), selected});
         }
-        const QPointF at(Margin, top);
+        const QPointF at(margin, top);
         layout->draw(&painter, at, selections);
         if (hasCaret && (caretShown_ || !preedit_.isEmpty()))
-            layout->drawCursor(&painter, at, int(position_ - start) + preeditCursor_, CaretWidth);
+            layout->drawCursor(&painter, at, int(position_ - start) + preeditCursor_, caretWidth);
         top += layout->lineAt(0).height();
     }
 }
@@ -84,7 +84,7 @@ void TextPane::restartBlinking() {
 
 void TextPane::timerEvent(QTimerEvent* event) {
     if (event->timerId() == scanning_.timerId()) {
-        if (rows().scanOn(ScanStep))
+        if (rows().scanOn(scanStep))
             updateScrollBar();
         return;
     }

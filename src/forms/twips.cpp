@@ -24,16 +24,16 @@ int TwipsValue::write(float twips, float perPixel) {
     return pixels_;
 }
 
-float TwipsControl::Left() const {
+float TwipsControl::leftTwips() const {
     return left_.read(widget_.x(), twipsPerPixel(widget_));
 }
-float TwipsControl::Top() const {
+float TwipsControl::topTwips() const {
     return top_.read(widget_.y(), twipsPerPixel(widget_));
 }
-float TwipsControl::Width() const {
+float TwipsControl::widthTwips() const {
     return width_.read(widget_.width(), twipsPerPixel(widget_));
 }
-float TwipsControl::Height() const {
+float TwipsControl::heightTwips() const {
     return height_.read(widget_.height(), twipsPerPixel(widget_));
 }
 
@@ -53,7 +53,7 @@ void TwipsControl::setHeight(float twips) {
     widget_.resize(widget_.width(), height_.write(std::max(twips, 0.0f), twipsPerPixel(widget_)));
 }
 
-void TwipsControl::Move(float left, float top, float width, float height) {
+void TwipsControl::moveTwips(float left, float top, float width, float height) {
     setLeft(left);
     setTop(top);
     setWidth(width);

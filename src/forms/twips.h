@@ -31,15 +31,15 @@ public:
     explicit TwipsControl(QWidget& widget) : widget_(widget) {}
     virtual ~TwipsControl() = default;
 
-    float Left() const;
-    float Top() const;
-    float Width() const;
-    float Height() const;
+    float leftTwips() const;
+    float topTwips() const;
+    float widthTwips() const;
+    float heightTwips() const;
     void setLeft(float twips);
     void setTop(float twips);
     void setWidth(float twips);
     void setHeight(float twips);
-    void Move(float left, float top, float width, float height);
+    void moveTwips(float left, float top, float width, float height);
 
 private:
     QWidget& widget_;

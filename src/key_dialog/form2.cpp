@@ -23,9 +23,9 @@ namespace {
 // The window the user is looking at: the active one, else the first shown one.
 QWidget* messageOwner() {
     QWidget* owner = QApplication::activeWindow();
-    for (int index = 0; !owner && index < forms::Forms::Count(); ++index)
-        if (forms::Forms::At(index).isVisible())
-            owner = &forms::Forms::At(index);
+    for (int index = 0; !owner && index < forms::Forms::count(); ++index)
+        if (forms::Forms::at(index).isVisible())
+            owner = &forms::Forms::at(index);
     return owner;
 }
 
@@ -59,18 +59,18 @@ Form2::Form2() : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
 
 void Form2::createControls() {
     Text1 = new forms::TextField(this);
-    Text1->Move(135, 120, 2235, 315);
+    Text1->moveTwips(135, 120, 2235, 315);
     // Hidden before anything is told about it, so that a screen reader never
     // meets it as an ordinary field.
     Text1->setEchoMode(QLineEdit::Password);
     Text1->setAccessibleName(QStringLiteral("Ключ"));
-    Text1->setMaxLength(KeyFieldTypingLimit);
-    connect(Text1, &QLineEdit::textEdited, this, &Form2::TightenFieldLimit);
+    Text1->setMaxLength(keyFieldTypingLimit);
+    connect(Text1, &QLineEdit::textEdited, this, &Form2::tightenFieldLimit);
 
     Command1[0] = new forms::CommandButton(QStringLiteral("OK"), this);
-    Command1[0]->Move(285, 600, 915, 315);
+    Command1[0]->moveTwips(285, 600, 915, 315);
     Command1[1] = new forms::CommandButton(QStringLiteral("Отмена"), this);
-    Command1[1]->Move(1305, 600, 915, 315);
+    Command1[1]->moveTwips(1305, 600, 915, 315);
     for (std::int16_t index = 0; index < std::int16_t(Command1.size()); ++index)
         connect(Command1[std::size_t(index)], &QPushButton::clicked, this,
                 [this, index] { Command1_Click(index); });
@@ -82,9 +82,9 @@ void Form2::createControls() {
 }
 
 void Form2::Form_Load() {
-    ShowInField(DefaultKey());
+    showInField(DefaultKey());
     CurrentKey = Text1->text();
-    KeyRegPath = settings::KeyRegPathFor(platform::executableName());
+    KeyRegPath = settings::keyRegPathFor(platform::executableName());
     if (settings::CreateKey(settings::HKEY_CURRENT_USER, KeyRegPath) ==
         settings::REG_OPENED_EXISTING_KEY)
         LoadKey();
@@ -92,16 +92,16 @@ void Form2::Form_Load() {
 
 void Form2::LoadKey() {
     const settings::StoredKey stored =
-        settings::ReadStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
-    StoredBlockUnreadable = stored.unreadable;
+        settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
+    storedBlockUnreadable = stored.unreadable;
     CurrentKey = stored.text.isEmpty() ? DefaultKey() : stored.text;
-    ShowInField(CurrentKey);
-    if (StoredBlockUnreadable)
-        TellStoredKeyUnreadable();
+    showInField(CurrentKey);
+    if (storedBlockUnreadable)
+        tellStoredKeyUnreadable();
 }
 
 // Once the event loop runs, so that the main window is shown and owns the message.
-void Form2::TellStoredKeyUnreadable() {
+void Form2::tellStoredKeyUnreadable() {
     QTimer::singleShot(0, this, [] {
         forms::MessageBoxes::warn(
             messageOwner(),
@@ -117,9 +117,9 @@ void Form2::SaveKey() {
     // Without data protection there is no block; writing that would wipe the key stored before.
     if (block.isEmpty())
         return;
-    settings::SaveBinaryValue(settings::HKEY_CURRENT_USER, KeyRegPath, settings::KeyValueName(),
+    settings::SaveBinaryValue(settings::HKEY_CURRENT_USER, KeyRegPath, settings::keyValueName(),
                               block);
-    StoredBlockUnreadable = false;
+    storedBlockUnreadable = false;
 }
 
 void Form2::Command1_Click(std::int16_t Index) {
@@ -132,7 +132,7 @@ void Form2::Command1_Click(std::int16_t Index) {
         hide();
         break;
     case 1:
-        ShowInField(CurrentKey);
+        showInField(CurrentKey);
         hide();
         break;
     default:
@@ -141,13 +141,13 @@ void Form2::Command1_Click(std::int16_t Index) {
 }
 
 void Form2::Form_DblClick() {
-    ShowInField(DefaultKey());
+    showInField(DefaultKey());
 }
 
 // The window manager's close (its close box, Alt+F4) while the user sees the
 // dialog is a cancel; only the program's own unload stores the field.
 void Form2::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-    if (UnloadMode != forms::UnloadByCloseBox || !isVisible())
+    if (UnloadMode != forms::unloadByCloseBox || !isVisible())
         return;
     Cancel = -1;
     Command1_Click(1);
@@ -157,21 +157,21 @@ void Form2::Form_Unload(std::int16_t& /*Cancel*/) {
     CurrentKey = Text1->text();
     // A block that does not open may open again once its master key is back;
     // only a key confirmed in this run replaces it.
-    if (!StoredBlockUnreadable)
+    if (!storedBlockUnreadable)
         SaveKey();
 }
 
 // A stored key may be longer than the user can type; the field holds it whole,
 // so that confirming or unloading gives it back unchanged.
-void Form2::ShowInField(const QString& key) {
-    Text1->setMaxLength(std::max(KeyFieldTypingLimit, lengthOf(key)));
+void Form2::showInField(const QString& key) {
+    Text1->setMaxLength(std::max(keyFieldTypingLimit, lengthOf(key)));
     Text1->setText(key);
 }
 
 // Edits may shorten such a key but never lengthen it, and once it is within the
 // typing limit the limit holds again.
-void Form2::TightenFieldLimit() {
-    const int limit = std::max(KeyFieldTypingLimit, lengthOf(Text1->text()));
+void Form2::tightenFieldLimit() {
+    const int limit = std::max(keyFieldTypingLimit, lengthOf(Text1->text()));
     if (limit >= Text1->maxLength())
         return;
     // Changing the limit puts the cursor at the end; the user's place stays.

@@ -13,7 +13,7 @@
 namespace key_dialog {
 
 // The most characters the user can type into the key field.
-inline constexpr int KeyFieldTypingLimit = 50;
+inline constexpr int keyFieldTypingLimit = 50;
 
 class Form2 : public forms::Form {
     Q_OBJECT
@@ -36,12 +36,12 @@ private:
     void createControls();
     void LoadKey();
     void SaveKey();
-    void TellStoredKeyUnreadable();
-    void ShowInField(const QString& key);
-    void TightenFieldLimit();
+    void tellStoredKeyUnreadable();
+    void showInField(const QString& key);
+    void tightenFieldLimit();
 
     QString KeyRegPath;
-    bool StoredBlockUnreadable = false;
+    bool storedBlockUnreadable = false;
 };
 
 } // namespace key_dialog

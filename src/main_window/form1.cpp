@@ -20,25 +20,25 @@ namespace main_window {
 
 namespace {
 
-constexpr float separatorX[SeparatorCount] = {840, 1740, 2640, 3180, 3720};
+constexpr float separatorX[separatorCount] = {840, 1740, 2640, 3180, 3720};
 
-constexpr float ButtonTop = 60;
-constexpr float ButtonSize = 315;
-constexpr float DesignWidth = 8130;
-constexpr float DesignHeight = 7320;
+constexpr float buttonTop = 60;
+constexpr float buttonSize = 315;
+constexpr float designWidth = 8130;
+constexpr float designHeight = 7320;
 
 } // namespace
 
 Form1::Form1(QString commandLine) : commandLine_(std::move(commandLine)) {
     registerMainWindowResources();
-    setWindowTitle(QString::fromUtf8(build_settings::ApplicationTitle));
+    setWindowTitle(QString::fromUtf8(build_settings::applicationTitle));
     setWindowIcon(
         forms::themedIcon(QStringLiteral("tainoslov"), QStringLiteral(":/icons/tainoslov.svg")));
     // The design size, without a layout pass: the first pass comes with the
     // start-up size and starts from the design places.
     const float perPixel = forms::twipsPerPixel(*this);
-    resize(forms::twipsToPixels(DesignWidth, perPixel),
-           forms::twipsToPixels(DesignHeight, perPixel));
+    resize(forms::twipsToPixels(designWidth, perPixel),
+           forms::twipsToPixels(designHeight, perPixel));
     setMinimumOuterSize(MinWindowWidth, MinWindowHeight);
     createControls();
     connectHandlers();
@@ -51,11 +51,11 @@ void Form1::createControls() {
     // Created first so that the panes lie above it: the bar shows, and takes
     // the mouse, only in the gap between them.
     Image1 = new forms::SplitterBar(this);
-    Image1->Move(0, 2700, 7455, 135);
+    Image1->moveTwips(0, 2700, 7455, 135);
     createToolbar();
     createPanes();
     LabelStatus = new forms::StatusLabel(this);
-    LabelStatus->Move(120, 5280, 6795, 255);
+    LabelStatus->moveTwips(120, 5280, 6795, 255);
     LabelStatus->setText(readyHint.toString());
 
     setCancelButton(commandButton(Command::exit));
@@ -75,24 +75,24 @@ void Form1::createToolbar() {
             new forms::PictureButton(forms::themedIcon(QString::fromLatin1(design.themeIcon),
                                                        QString::fromLatin1(design.ownIcon)),
                                      this);
-        button->Move(design.left, ButtonTop, ButtonSize, ButtonSize);
+        button->moveTwips(design.left, buttonTop, buttonSize, buttonSize);
         button->setToolTip(design.toolTip.toString());
         Command1[indexOf(design.command)] = button;
     }
-    for (int k = 0; k < SeparatorCount; ++k)
+    for (int k = 0; k < separatorCount; ++k)
         Line1[std::size_t(k)] = new forms::SeparatorLine(this, {separatorX[k], 60},
                                                          {separatorX[k], 360}, 2, QPalette::Dark);
-    for (int k = 0; k < SeparatorCount; ++k)
+    for (int k = 0; k < separatorCount; ++k)
         Line2[std::size_t(k)] = new forms::SeparatorLine(this, {separatorX[k], 60},
                                                          {separatorX[k], 360}, 1, QPalette::Light);
 }
 
 void Form1::createPanes() {
     Text1 = new forms::TextPane(this);
-    Text1->Move(60, PaneTop, 6855, 2295);
+    Text1->moveTwips(60, PaneTop, 6855, 2295);
     Text1->setAccessibleName(sourcePaneName.toString());
     Text2 = new forms::TextPane(this);
-    Text2->Move(60, 2820, 6855, 2355);
+    Text2->moveTwips(60, 2820, 6855, 2355);
     Text2->setAccessibleName(encryptedPaneName.toString());
 }
 

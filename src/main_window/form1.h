@@ -28,7 +28,7 @@ inline constexpr float MinPaneHeight = 1000;
 inline constexpr float MinWindowHeight = 5000;
 inline constexpr float MinWindowWidth = 7220;
 
-inline constexpr int SeparatorCount = 5;
+inline constexpr int separatorCount = 5;
 
 class Form1 : public forms::Form {
     Q_OBJECT
@@ -40,9 +40,9 @@ public:
     // The key dialog lives as long as the program; start-up loads it hidden.
     key_dialog::Form2 form2;
 
-    std::array<forms::PictureButton*, ButtonCount> Command1{};
-    std::array<forms::SeparatorLine*, SeparatorCount> Line1{};
-    std::array<forms::SeparatorLine*, SeparatorCount> Line2{};
+    std::array<forms::PictureButton*, buttonCount> Command1{};
+    std::array<forms::SeparatorLine*, separatorCount> Line1{};
+    std::array<forms::SeparatorLine*, separatorCount> Line2{};
     forms::TextPane* Text1 = nullptr;
     forms::TextPane* Text2 = nullptr;
     forms::StatusLabel* LabelStatus = nullptr;
@@ -74,9 +74,9 @@ private:
 
     void Text1_GotFocus();
     void Text2_GotFocus();
-    void EncryptOrDecrypt();
-    forms::TextPane& CurrentPaneControl() const;
-    void ApplyFocusRule();
+    void encryptOrDecrypt();
+    forms::TextPane& currentPaneControl() const;
+    void applyFocusRule();
 
     void Command1_MouseMove(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
                             float Y);
@@ -87,14 +87,14 @@ private:
     void Image1_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Image1_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Image1_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
-    void FollowBarTop();
-    bool CorrectPaneHeights();
+    void followBarTop();
+    bool correctPaneHeights();
 
     void LoadPlacement();
-    void CentreOnScreen();
+    void centreOnScreen();
     void SavePlacement();
-    void RecordPlacement();
-    void OpenCommandLineFile();
+    void recordPlacement();
+    void openCommandLineFile();
 
     bool Dragging = false;
     std::int16_t DragStartY = 0;
@@ -104,7 +104,7 @@ private:
     std::int32_t SavedTop = 0;
     // What was recorded before the last recording: a window manager may report
     // the maximised size before it reports the maximised state.
-    std::array<std::int32_t, 4> PlacementBefore{};
+    std::array<std::int32_t, 4> placementBefore{};
     QString PositionRegPath;
     bool Running = false;
     std::int16_t CurrentPane = 0;

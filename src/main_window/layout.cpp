@@ -24,56 +24,60 @@ std::int16_t nearestInt16(float value) {
 } // namespace
 
 void Form1::Form_Resize() {
-    if (State() == forms::WindowState::Minimized)
+    if (currentWindowState() == forms::WindowState::minimized)
         return;
-    Text1->setWidth(ScaleWidth() - 2 * Text1->Left());
-    Text2->setWidth(Text1->Width());
-    LabelStatus->setWidth(Text1->Width());
-    Image1->setLeft(Text1->Left());
-    Image1->setWidth(Text1->Width());
-    Image1->setTop(ScaleHeight() * Image1->Top() /
-                   (Text1->Height() + (PaneTop + StatusStrip) + SplitterGap + Text2->Height()));
-    FollowBarTop();
-    LabelStatus->setTop(ScaleHeight() - LabelStatus->Height());
+    Text1->setWidth(clientWidthTwips() - 2 * Text1->leftTwips());
+    Text2->setWidth(Text1->widthTwips());
+    LabelStatus->setWidth(Text1->widthTwips());
+    Image1->setLeft(Text1->leftTwips());
+    Image1->setWidth(Text1->widthTwips());
+    Image1->setTop(
+        clientHeightTwips() * Image1->topTwips() /
+        (Text1->heightTwips() + (PaneTop + StatusStrip) + SplitterGap + Text2->heightTwips()));
+    followBarTop();
+    LabelStatus->setTop(clientHeightTwips() - LabelStatus->heightTwips());
     // The size set here raises a nested pass at once; this one is then done.
-    if (Height() < MinWindowHeight) {
+    if (heightTwips() < MinWindowHeight) {
         setEnabled(false);
         setHeight(MinWindowHeight);
         setEnabled(true);
         return;
     }
-    if (Width() < MinWindowWidth) {
+    if (widthTwips() < MinWindowWidth) {
         setEnabled(false);
         setWidth(MinWindowWidth);
         setEnabled(true);
         return;
     }
-    if (CorrectPaneHeights())
+    if (correctPaneHeights())
         return;
-    RecordPlacement();
+    recordPlacement();
 }
 
-void Form1::FollowBarTop() {
-    Text1->setHeight(Image1->Top() - PaneTop);
-    Text2->setTop(Image1->Top() + SplitterGap);
-    Text2->setHeight(ScaleHeight() - (Text1->Height() + PaneTop + StatusStrip + SplitterGap));
+void Form1::followBarTop() {
+    Text1->setHeight(Image1->topTwips() - PaneTop);
+    Text2->setTop(Image1->topTwips() + SplitterGap);
+    Text2->setHeight(clientHeightTwips() -
+                     (Text1->heightTwips() + PaneTop + StatusStrip + SplitterGap));
 }
 
 // One correction at a time; a drag that reaches a pane's least height ends.
-bool Form1::CorrectPaneHeights() {
-    if (Text1->Height() < MinPaneHeight) {
+bool Form1::correctPaneHeights() {
+    if (Text1->heightTwips() < MinPaneHeight) {
         Text1->setHeight(MinPaneHeight);
-        Image1->setTop(Text1->Height() + PaneTop);
-        Text2->setTop(Image1->Top() + SplitterGap);
-        Text2->setHeight(ScaleHeight() - (Text1->Height() + PaneTop + StatusStrip + SplitterGap));
+        Image1->setTop(Text1->heightTwips() + PaneTop);
+        Text2->setTop(Image1->topTwips() + SplitterGap);
+        Text2->setHeight(clientHeightTwips() -
+                         (Text1->heightTwips() + PaneTop + StatusStrip + SplitterGap));
         Dragging = false;
         return true;
     }
-    if (Text2->Height() < MinPaneHeight) {
+    if (Text2->heightTwips() < MinPaneHeight) {
         Text2->setHeight(MinPaneHeight);
-        Text2->setTop(ScaleHeight() - (Text2->Height() + StatusStrip));
-        Image1->setTop(Text2->Top() - SplitterGap);
-        Text1->setHeight(ScaleHeight() - (Text2->Height() + PaneTop + StatusStrip + SplitterGap));
+        Text2->setTop(clientHeightTwips() - (Text2->heightTwips() + StatusStrip));
+        Image1->setTop(Text2->topTwips() - SplitterGap);
+        Text1->setHeight(clientHeightTwips() -
+                         (Text2->heightTwips() + PaneTop + StatusStrip + SplitterGap));
         Dragging = false;
         return true;
     }
@@ -93,9 +97,9 @@ void Form1::Image1_MouseMove(std::int16_t Button, std::int16_t, float, float Y) 
     LabelStatus->setText(splitterHint.toString());
     if (Button != 1 || !Dragging)
         return;
-    Image1->setTop(Image1->Top() + Y - float(DragStartY));
-    FollowBarTop();
-    CorrectPaneHeights();
+    Image1->setTop(Image1->topTwips() + Y - float(DragStartY));
+    followBarTop();
+    correctPaneHeights();
 }
 
 } // namespace main_window

@@ -40,22 +40,22 @@ void Form1::Form_Load() {
     Text1->setTop(PaneTop);
     setHeight(MinWindowHeight);
     setWidth(MinWindowWidth);
-    CentreOnScreen();
+    centreOnScreen();
     PositionRegPath =
         QStringLiteral("Software\\") + platform::executableName() + QStringLiteral("\\Position");
     if (settings::CreateKey(settings::HKEY_CURRENT_USER, PositionRegPath) ==
         settings::REG_OPENED_EXISTING_KEY)
         LoadPlacement();
     CurrentPane = 1;
-    OpenCommandLineFile();
+    openCommandLineFile();
 }
 
-void Form1::OpenCommandLineFile() {
+void Form1::openCommandLineFile() {
     const QString path = unquoted(commandLine_);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).isFile())
-        text_files::ReadTextFile(*this, CurrentPaneControl(), path, text_files::Failures::Silent);
+        text_files::ReadTextFile(*this, currentPaneControl(), path, text_files::Failures::silent);
 }
 
 void Form1::LoadPlacement() {
@@ -69,42 +69,43 @@ void Form1::LoadPlacement() {
         setHeight(float(SavedHeight));
     setLeft(float(GetDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeLeft"))));
     setTop(float(GetDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeTop"))));
-    if (Width() > ScreenWidth()) {
-        setWidth(ScreenWidth());
+    if (widthTwips() > screenWidthTwips()) {
+        setWidth(screenWidthTwips());
         setLeft(0);
     }
-    if (Height() > ScreenHeight()) {
-        setHeight(ScreenHeight());
+    if (heightTwips() > screenHeightTwips()) {
+        setHeight(screenHeightTwips());
         setTop(0);
     }
     // A place on a screen that is gone would leave the window out of reach.
-    if (!TitleBarOnAScreen())
-        CentreOnScreen();
+    if (!titleBarOnAScreen())
+        centreOnScreen();
 }
 
-void Form1::CentreOnScreen() {
-    setTop((ScreenHeight() - Height()) / 2);
-    setLeft((ScreenWidth() - Width()) / 2);
+void Form1::centreOnScreen() {
+    setTop((screenHeightTwips() - heightTwips()) / 2);
+    setLeft((screenWidthTwips() - widthTwips()) / 2);
 }
 
-void Form1::RecordPlacement() {
-    const std::array<std::int32_t, 4> now = {nearestInt32(Width()), nearestInt32(Height()),
-                                             nearestInt32(Left()), nearestInt32(Top())};
+void Form1::recordPlacement() {
+    const std::array<std::int32_t, 4> now = {nearestInt32(widthTwips()),
+                                             nearestInt32(heightTwips()), nearestInt32(leftTwips()),
+                                             nearestInt32(topTwips())};
     const std::array<std::int32_t, 4> recorded = {SavedWidth, SavedHeight, SavedLeft, SavedTop};
-    const bool maximisedSizeRecorded =
-        recorded[0] == now[0] && recorded[1] == now[1] && now[0] >= nearestInt32(ScreenWidth());
-    if (State() == forms::WindowState::Maximized && maximisedSizeRecorded)
-        std::tie(SavedWidth, SavedHeight, SavedLeft, SavedTop) = std::tuple_cat(PlacementBefore);
-    if (State() != forms::WindowState::Normal)
+    const bool maximisedSizeRecorded = recorded[0] == now[0] && recorded[1] == now[1] &&
+                                       now[0] >= nearestInt32(screenWidthTwips());
+    if (currentWindowState() == forms::WindowState::maximized && maximisedSizeRecorded)
+        std::tie(SavedWidth, SavedHeight, SavedLeft, SavedTop) = std::tuple_cat(placementBefore);
+    if (currentWindowState() != forms::WindowState::normal)
         return;
-    PlacementBefore = recorded;
+    placementBefore = recorded;
     std::tie(SavedWidth, SavedHeight, SavedLeft, SavedTop) = std::tuple_cat(now);
 }
 
 void Form1::SavePlacement() {
     using settings::HKEY_CURRENT_USER;
     using settings::SaveDwordValue;
-    RecordPlacement();
+    recordPlacement();
     SaveDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeWidth"), SavedWidth);
     SaveDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeHeight"), SavedHeight);
     SaveDwordValue(HKEY_CURRENT_USER, PositionRegPath, QStringLiteral("MeLeft"), SavedLeft);
@@ -123,8 +124,8 @@ void Form1::Form_Unload(std::int16_t& Cancel) {
         Cancel = -1;
     }
     SavePlacement();
-    for (auto i = std::int16_t(forms::Forms::Count() - 1); i >= 0; --i)
-        forms::Forms::Unload(forms::Forms::At(i));
+    for (auto i = std::int16_t(forms::Forms::count() - 1); i >= 0; --i)
+        forms::Forms::Unload(forms::Forms::at(i));
 }
 
 } // namespace main_window

@@ -21,7 +21,7 @@ QString buttonHint(Command command, const QString& directionTip) {
 }
 
 QString paneHint(QStringView name, const forms::TextPane& pane) {
-    return name.toString() + QStringLiteral(" (") + QString::number(pane.TextLength()) +
+    return name.toString() + QStringLiteral(" (") + QString::number(pane.textLength()) +
            QStringLiteral(" символов)");
 }
 

@@ -24,7 +24,7 @@ enum class Command : std::int16_t {
     stop = 8,
 };
 
-inline constexpr int ButtonCount = 9;
+inline constexpr int buttonCount = 9;
 
 struct ToolbarButton {
     Command command;
@@ -43,7 +43,7 @@ struct ToolbarButton {
 };
 
 // Left to right, as the toolbar shows them.
-inline constexpr std::array<ToolbarButton, ButtonCount> toolbar = {{
+inline constexpr std::array<ToolbarButton, buttonCount> toolbar = {{
     {Command::clearAll, "clearAll", 60, "edit-clear-all", ":/icons/clear-all.svg", u"Очистить все",
      u"Очистить все текстовые окна", "Ctrl+Shift+L"},
     {Command::clearCurrent, "clearCurrent", 420, "edit-clear", ":/icons/clear-current.svg",
@@ -75,7 +75,7 @@ constexpr std::size_t indexOf(Command command) {
 }
 
 constexpr bool eachCommandOnce() {
-    std::array<int, ButtonCount> seen{};
+    std::array<int, buttonCount> seen{};
     for (const ToolbarButton& button : toolbar)
         ++seen[indexOf(button.command)];
     for (const int count : seen)

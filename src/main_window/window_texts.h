@@ -6,7 +6,7 @@
 
 namespace main_window {
 
-// The cipher button's tool tip is also its direction (see EncryptOrDecrypt).
+// The cipher button's tool tip is also its direction (see encryptOrDecrypt).
 inline constexpr QStringView encryptTip = u"Шифровать";
 inline constexpr QStringView decryptTip = u"Дешифровать";
 inline constexpr QStringView encryptHint = u"Шифровать исходный текст";

@@ -33,18 +33,18 @@ void Form1::Text2_GotFocus() {
     CurrentPane = 2;
 }
 
-forms::TextPane& Form1::CurrentPaneControl() const {
+forms::TextPane& Form1::currentPaneControl() const {
     return CurrentPane == 1 ? *Text1 : *Text2;
 }
 
-void Form1::ApplyFocusRule() {
-    focusIfVisible(CurrentPaneControl());
+void Form1::applyFocusRule() {
+    focusIfVisible(currentPaneControl());
 }
 
 void Form1::Command1_Click(std::int16_t Index) {
     switch (Command(Index)) {
     case Command::encryptOrDecrypt:
-        EncryptOrDecrypt();
+        encryptOrDecrypt();
         break;
     case Command::exit:
         forms::Forms::Unload(*this);
@@ -54,29 +54,29 @@ void Form1::Command1_Click(std::int16_t Index) {
         Text1->setTag(QString());
         Text2->setText(QString());
         Text2->setTag(QString());
-        ApplyFocusRule();
+        applyFocusRule();
         break;
     case Command::key:
-        form2.ShowModal();
-        ApplyFocusRule();
+        form2.showModal();
+        applyFocusRule();
         break;
     case Command::save:
-        text_files::SaveTextAs(*this, CurrentPaneControl(), CurrentPane);
-        ApplyFocusRule();
+        text_files::SaveTextAs(*this, currentPaneControl(), CurrentPane);
+        applyFocusRule();
         break;
     case Command::open:
-        text_files::OpenTextFile(*this, CurrentPaneControl());
-        ApplyFocusRule();
+        text_files::OpenTextFile(*this, currentPaneControl());
+        applyFocusRule();
         break;
     case Command::about: {
         about_box::Form7 about;
         forms::Forms::Load(about);
-        about.ShowModal();
-        ApplyFocusRule();
+        about.showModal();
+        applyFocusRule();
         break;
     }
     case Command::clearCurrent: {
-        forms::TextPane& pane = CurrentPaneControl();
+        forms::TextPane& pane = currentPaneControl();
         pane.setText(QString());
         pane.setTag(QString());
         focusIfVisible(pane);
@@ -84,14 +84,14 @@ void Form1::Command1_Click(std::int16_t Index) {
     }
     case Command::stop:
         Running = false;
-        ApplyFocusRule();
+        applyFocusRule();
         break;
     }
 }
 
 // The direction is read from the cipher button's tool tip, which the panes'
 // focus handlers set.
-void Form1::EncryptOrDecrypt() {
+void Form1::encryptOrDecrypt() {
     const QString direction = commandButton(Command::encryptOrDecrypt)->toolTip();
     forms::TextPane* source = nullptr;
     forms::TextPane* target = nullptr;
@@ -104,20 +104,20 @@ void Form1::EncryptOrDecrypt() {
     } else {
         return;
     }
-    if (source->Text().isEmpty() ||
-        !text_files::agreesToLoseCharacters(*this, source->Text(), text_files::Passage::Cipher)) {
+    if (source->text().isEmpty() ||
+        !text_files::agreesToLoseCharacters(*this, source->text(), text_files::Passage::cipher)) {
         focusIfVisible(*source);
         return;
     }
-    setMousePointer(forms::PointerArrowHourglass);
+    setMousePointer(forms::pointerArrowHourglass);
     Running = true;
     target->setText(QString());
     // Clicks are handled in the middle of the run: Stop, Exit or another command
     // may clear Running or change CurrentKey, which the cipher reads by reference.
-    const QString result = cipher::ApplyCipher(source->Text(), key_dialog::CurrentKey, Running);
+    const QString result = cipher::ApplyCipher(source->text(), key_dialog::CurrentKey, Running);
     target->setText(result);
     Running = false;
-    setMousePointer(forms::PointerDefault);
+    setMousePointer(forms::pointerDefault);
     focusIfVisible(*target);
 }
 

@@ -7,9 +7,9 @@ namespace platform {
 
 namespace {
 
-constexpr char EnvironmentVariable[] = "TAINOSLOV_CODEPAGE";
-constexpr char DefaultName[] = "windows-1251";
-constexpr std::uint8_t QuestionMark = 0x3F;
+constexpr char environmentVariable[] = "TAINOSLOV_CODEPAGE";
+constexpr char defaultName[] = "windows-1251";
+constexpr std::uint8_t questionMark = 0x3F;
 
 // What one byte decodes to on its own.
 struct DecodedByte {
@@ -27,13 +27,13 @@ DecodedByte decodeAlone(const QByteArray& name, std::uint8_t byte) {
 }
 
 QString environmentName() {
-    const QString name = qEnvironmentVariable(EnvironmentVariable);
-    return name.isEmpty() ? QString::fromLatin1(DefaultName) : name;
+    const QString name = qEnvironmentVariable(environmentVariable);
+    return name.isEmpty() ? QString::fromLatin1(defaultName) : name;
 }
 
 CodePage defaultPage() {
     QString error;
-    std::optional<CodePage> page = CodePage::fromName(QString::fromLatin1(DefaultName), &error);
+    std::optional<CodePage> page = CodePage::fromName(QString::fromLatin1(defaultName), &error);
     if (!page)
         qFatal("%s", qPrintable(error));
     return *page;
@@ -61,7 +61,7 @@ std::optional<QString> CodePage::configureFromEnvironment() {
         return std::nullopt;
     }
     activeSlot() = defaultPage();
-    return QString::fromLatin1(EnvironmentVariable) + QStringLiteral(": ") + error;
+    return QString::fromLatin1(environmentVariable) + QStringLiteral(": ") + error;
 }
 
 std::optional<CodePage> CodePage::fromName(const QString& name, QString* error) {
@@ -75,7 +75,7 @@ std::optional<CodePage> CodePage::fromName(const QString& name, QString* error) 
     const QString notSingleByte = QStringLiteral("«%1» — не однобайтовая кодовая страница.");
     CodePage page;
     page.name_ = QString::fromLatin1(decoder.name());
-    page.bytes_.fill(QuestionMark);
+    page.bytes_.fill(questionMark);
     page.bytes_[0] = 0;
     for (int code = 1; code <= 255; ++code) {
         const auto byte = static_cast<std::uint8_t>(code);

@@ -17,13 +17,13 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint8_t BlockVersion = 1;
-constexpr std::size_t KeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
-constexpr std::size_t NonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-constexpr std::size_t TagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-constexpr std::size_t HeaderSize = 1 + NonceSize;
-const char* const FolderName = "tainoslov";
-const char* const KeyFileName = "master.key";
+constexpr std::uint8_t blockVersion = 1;
+constexpr std::size_t keySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr std::size_t nonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t tagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr std::size_t headerSize = 1 + nonceSize;
+const char* const folderName = "tainoslov";
+const char* const keyFileName = "master.key";
 
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -42,7 +42,7 @@ public:
     const unsigned char* data() const { return bytes_.data(); }
 
 private:
-    std::array<unsigned char, KeySize> bytes_{};
+    std::array<unsigned char, keySize> bytes_{};
 };
 
 // Binds every block to the account that sealed it.
@@ -53,7 +53,7 @@ std::array<unsigned char, 4> userIdBytes() {
 }
 
 QString keyFolder() {
-    return userFolder("XDG_DATA_HOME", ".local/share", QString::fromLatin1(FolderName));
+    return userFolder("XDG_DATA_HOME", ".local/share", QString::fromLatin1(folderName));
 }
 
 struct KeyFileReading {
@@ -86,8 +86,8 @@ KeyFileReading readKeyFile(const QString& file, MasterKey* key) {
         return {Outcome::unusable, QStringLiteral("it is a directory"), {}};
     if (!S_ISREG(status.st_mode))
         return {Outcome::unusable, QStringLiteral("it is not a regular file"), {}};
-    if (status.st_size != static_cast<off_t>(KeySize) ||
-        !readAll(descriptor.get(), key->data(), KeySize))
+    if (status.st_size != static_cast<off_t>(keySize) ||
+        !readAll(descriptor.get(), key->data(), keySize))
         return {Outcome::damaged,
                 QStringLiteral("it does not hold one key"),
                 {status.st_dev, status.st_ino}};
@@ -119,13 +119,13 @@ enum class Placement { placed, takenMeanwhile, failed };
 // Written in full to a private temporary file and then linked into place, so
 // that no reader sees half a key and a key another copy made meanwhile stays.
 Placement placeNewKey(const QString& folder, const QString& file, MasterKey* key) {
-    randombytes_buf(key->data(), KeySize);
+    randombytes_buf(key->data(), keySize);
     QByteArray temporary = nativePath(folder + QStringLiteral("/.master.key-XXXXXX"));
     FileDescriptor descriptor(::mkstemp(temporary.data()));
     if (!descriptor.isOpen())
         return Placement::failed;
     bool written = ::fchmod(descriptor.get(), 0600) == 0 &&
-                   writeAll(descriptor.get(), key->data(), KeySize) &&
+                   writeAll(descriptor.get(), key->data(), keySize) &&
                    ::fsync(descriptor.get()) == 0;
     written = descriptor.close() && written;
     const bool linked = written && ::link(temporary.constData(), nativePath(file).constData()) == 0;
@@ -150,7 +150,7 @@ bool obtainMasterKey(MasterKey* key) {
                  qPrintable(folder));
         return false;
     }
-    const QString file = folder + u'/' + QString::fromLatin1(KeyFileName);
+    const QString file = folder + u'/' + QString::fromLatin1(keyFileName);
     // A key made meanwhile by another copy of the program is read on the next round.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const KeyFileReading reading = readKeyFile(file, key);
@@ -192,34 +192,34 @@ QByteArray protect(const QByteArray& bytes) {
     MasterKey key;
     if (!obtainMasterKey(&key))
         return {};
-    QByteArray block(static_cast<qsizetype>(HeaderSize + TagSize) + bytes.size(),
+    QByteArray block(static_cast<qsizetype>(headerSize + tagSize) + bytes.size(),
                      Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(block.data());
-    out[0] = BlockVersion;
+    out[0] = blockVersion;
     unsigned char* nonce = out + 1;
-    randombytes_buf(nonce, NonceSize);
+    randombytes_buf(nonce, nonceSize);
     const std::array<unsigned char, 4> user = userIdBytes();
     crypto_aead_xchacha20poly1305_ietf_encrypt(
-        out + HeaderSize, nullptr, asBytes(bytes.constData()),
+        out + headerSize, nullptr, asBytes(bytes.constData()),
         static_cast<unsigned long long>(bytes.size()), user.data(), user.size(), nullptr, nonce,
         key.data());
     return block;
 }
 
 std::optional<QByteArray> unprotect(const QByteArray& block) {
-    if (block.size() < static_cast<qsizetype>(HeaderSize + TagSize) ||
-        static_cast<std::uint8_t>(block.front()) != BlockVersion)
+    if (block.size() < static_cast<qsizetype>(headerSize + tagSize) ||
+        static_cast<std::uint8_t>(block.front()) != blockVersion)
         return std::nullopt;
     MasterKey key;
     if (!obtainMasterKey(&key))
         return std::nullopt;
     const unsigned char* in = asBytes(block.constData());
-    QByteArray bytes(block.size() - static_cast<qsizetype>(HeaderSize + TagSize),
+    QByteArray bytes(block.size() - static_cast<qsizetype>(headerSize + tagSize),
                      Qt::Uninitialized);
     const std::array<unsigned char, 4> user = userIdBytes();
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(bytes.data()), nullptr, nullptr, in + HeaderSize,
-            static_cast<unsigned long long>(block.size()) - HeaderSize, user.data(), user.size(),
+            reinterpret_cast<unsigned char*>(bytes.data()), nullptr, nullptr, in + headerSize,
+            static_cast<unsigned long long>(block.size()) - headerSize, user.data(), user.size(),
             in + 1, key.data()) != 0)
         return std::nullopt;
     return bytes;

@@ -8,19 +8,19 @@
 
 namespace settings {
 
-QString KeyRegPathFor(const QString& programName) {
+QString keyRegPathFor(const QString& programName) {
     return QStringLiteral("Software\\") + programName + QStringLiteral("\\Key");
 }
 
-const QString& KeyValueName() {
+const QString& keyValueName() {
     static const QString name = QStringLiteral("Key");
     return name;
 }
 
-StoredKey ReadStoredKey(RootKey root, const QString& keyRegPath) {
-    const QByteArray block = GetBinaryValue(root, keyRegPath, KeyValueName());
+StoredKey readStoredKey(RootKey root, const QString& keyRegPath) {
+    const QByteArray block = GetBinaryValue(root, keyRegPath, keyValueName());
     if (block.isEmpty())
-        return {GetStringValue(root, keyRegPath, KeyValueName()), false};
+        return {GetStringValue(root, keyRegPath, keyValueName()), false};
     const std::optional<QByteArray> bytes = platform::unprotect(block);
     if (!bytes)
         return {QString(), true};

@@ -9,9 +9,9 @@
 namespace settings {
 
 // "Software\" + the program's name + "\Key".
-QString KeyRegPathFor(const QString& programName);
+QString keyRegPathFor(const QString& programName);
 // The value below that key that holds the key.
-const QString& KeyValueName();
+const QString& keyValueName();
 
 struct StoredKey {
     // "" when nothing is stored, the stored text is empty or the block does not open.
@@ -21,6 +21,6 @@ struct StoredKey {
     bool unreadable = false;
 };
 
-StoredKey ReadStoredKey(RootKey root, const QString& keyRegPath);
+StoredKey readStoredKey(RootKey root, const QString& keyRegPath);
 
 } // namespace settings

@@ -21,7 +21,7 @@ QString codePageLosses(const QString& text, Passage passage) {
                        "«%2»).\n")
             .arg(codePage.name(), losses.first);
     const QString fate =
-        passage == Passage::File
+        passage == Passage::file
             ? QStringLiteral("В файле они станут знаками «?», всего знаков «?»: %1.")
             : QStringLiteral("Шифр заменит их знаками «?», всего знаков «?»: %1; при "
                              "дешифровании они не восстановятся.");
@@ -32,7 +32,7 @@ QString codePageLosses(const QString& text, Passage passage) {
 // its place, and decrypting gives the key character back, not code 0.
 QString nulLosses(const QString& text, Passage passage) {
     const qsizetype nuls = text.count(QChar(u'\0'));
-    if (passage == Passage::File || nuls == 0)
+    if (passage == Passage::file || nuls == 0)
         return {};
     return QStringLiteral("В тексте есть знаки с кодом 0: %1.\nШифр заменит их знаками ключа, и "
                           "при дешифровании они не восстановятся.")
@@ -48,7 +48,7 @@ bool agreesToLoseCharacters(forms::Form& window, const QString& text, Passage pa
             paragraphs.append(loss);
     if (paragraphs.isEmpty())
         return true;
-    paragraphs.append(passage == Passage::File ? QStringLiteral("Сохранить всё равно?")
+    paragraphs.append(passage == Passage::file ? QStringLiteral("Сохранить всё равно?")
                                                : QStringLiteral("Продолжить?"));
     return forms::MessageBoxes::askYesNo(&window, paragraphs.join(QStringLiteral("\n\n")));
 }

@@ -10,7 +10,7 @@ class Form;
 
 namespace text_files {
 
-enum class Passage { File, Cipher };
+enum class Passage { file, cipher };
 
 // True when the text loses nothing on that passage, or the user answers Да.
 bool agreesToLoseCharacters(forms::Form& window, const QString& text, Passage passage);

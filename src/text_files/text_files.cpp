@@ -16,7 +16,7 @@ namespace text_files {
 
 namespace {
 
-const QString TextEnding = QStringLiteral(".txt");
+const QString textEnding = QStringLiteral(".txt");
 
 QString proposedName(const forms::TextPane& pane, std::int16_t paneNumber) {
     if (!pane.Tag().isEmpty())
@@ -26,7 +26,7 @@ QString proposedName(const forms::TextPane& pane, std::int16_t paneNumber) {
 }
 
 QString withTextEnding(const QString& path) {
-    return path.endsWith(TextEnding, Qt::CaseSensitive) ? path : path + TextEnding;
+    return path.endsWith(textEnding, Qt::CaseSensitive) ? path : path + textEnding;
 }
 
 // The hourglass while a file is read or written; the default pointer afterwards,
@@ -34,13 +34,13 @@ QString withTextEnding(const QString& path) {
 class BusyPointer {
 public:
     explicit BusyPointer(forms::Form& window) : window_(window) {
-        window_.setMousePointer(forms::PointerHourglass);
+        window_.setMousePointer(forms::pointerHourglass);
     }
     ~BusyPointer() { restore(); }
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
 
-    void restore() { window_.setMousePointer(forms::PointerDefault); }
+    void restore() { window_.setMousePointer(forms::pointerDefault); }
 
 private:
     forms::Form& window_;
@@ -57,8 +57,8 @@ bool agreesToReplace(forms::Form& window, const QString& chosen, const QString& 
 } // namespace
 
 void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber) {
-    const QString text = pane.Text();
-    if (!agreesToLoseCharacters(window, text, Passage::File))
+    const QString text = pane.text();
+    if (!agreesToLoseCharacters(window, text, Passage::file))
         return;
     const std::optional<QString> answer = forms::FileDialogs::askSaveFileName(
         &window, proposedName(pane, paneNumber), {QStringLiteral("Текстовый файл (*.txt)")});
@@ -74,7 +74,7 @@ void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNum
 bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path) {
     BusyPointer busy(window);
     if (const std::optional<QString> reason =
-            platform::failureWritingWhole(path, platform::CodePage::active().encode(pane.Text()))) {
+            platform::failureWritingWhole(path, platform::CodePage::active().encode(pane.text()))) {
         busy.restore();
         forms::MessageBoxes::warn(
             &window,
@@ -98,7 +98,7 @@ bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& pat
     BusyPointer busy(window);
     const auto fail = [&](const QString& message) {
         busy.restore();
-        if (failures == Failures::Reported)
+        if (failures == Failures::reported)
             forms::MessageBoxes::warn(&window, message);
         return false;
     };
@@ -108,14 +108,14 @@ bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& pat
         return fail(
             QStringLiteral("Не удалось открыть файл «%1».\n%2").arg(path, file.errorString()));
     // One byte more than a pane holds tells a file that is too long without reading all of it.
-    const QByteArray bytes = file.read(forms::TextPane::MaxLength + 1);
+    const QByteArray bytes = file.read(forms::TextPane::maxLength + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(
             QStringLiteral("Не удалось прочитать файл «%1».\n%2").arg(path, file.errorString()));
-    if (bytes.size() > forms::TextPane::MaxLength)
+    if (bytes.size() > forms::TextPane::maxLength)
         return fail(QStringLiteral("Файл «%1» слишком длинный: в поле помещается не больше %2 "
                                    "знаков.")
-                        .arg(path, QString::number(forms::TextPane::MaxLength)));
+                        .arg(path, QString::number(forms::TextPane::maxLength)));
 
     pane.setText(platform::CodePage::active().decode(bytes));
     pane.setTag(path);

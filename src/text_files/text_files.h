@@ -15,7 +15,7 @@ namespace text_files {
 
 // Whether a failure is told to the user: the command-line file at start-up
 // fails silently.
-enum class Failures { Reported, Silent };
+enum class Failures { reported, silent };
 
 // paneNumber 1 is the source pane, 2 the encrypted pane; it picks the proposed name.
 // Asks first when the code page lacks some of the text's characters, and before
@@ -25,9 +25,9 @@ void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNum
 // a file being replaced stays whole.
 bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path);
 void OpenTextFile(forms::Form& window, forms::TextPane& pane);
-// True on success. On failure the user is told why (unless Silent), and the pane
+// True on success. On failure the user is told why (unless silent), and the pane
 // and its Tag stay as they were; a file longer than a pane holds is refused.
 bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& path,
-                  Failures failures = Failures::Reported);
+                  Failures failures = Failures::reported);
 
 } // namespace text_files

@@ -19,18 +19,18 @@ using about_box::Form7;
 
 namespace {
 
-constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
-constexpr std::uint64_t TiB = std::uint64_t(1) << 40;
+constexpr std::uint64_t gib = std::uint64_t(1) << 30;
+constexpr std::uint64_t tib = std::uint64_t(1) << 40;
 
-// Keys that close the window; None clicks OK instead.
-constexpr int None = 0;
+// Keys that close the window; none clicks OK instead.
+constexpr int none = 0;
 
 QString memoryLine(const QString& figure) {
     return QStringLiteral("Доступная физическая память:  ") + figure + QStringLiteral(" КБ");
 }
 
 QUrl mailLink() {
-    return QUrl(QStringLiteral("mailto:") + QString::fromUtf8(build_settings::ContactEmail));
+    return QUrl(QStringLiteral("mailto:") + QString::fromUtf8(build_settings::contactEmail));
 }
 
 // Shows the window modally, as the main window does, and runs whileShown from
@@ -46,7 +46,7 @@ bool showModally(Form7& about, const std::function<void()>& whileShown) {
             about.hide();
     });
     forms::Forms::Load(about);
-    about.ShowModal();
+    about.showModal();
     return closed;
 }
 
@@ -87,25 +87,25 @@ private slots:
 
     void init() {
         forms::clearRecordedLinks();
-        platform::overridePhysicalMemoryForTests(GiB);
+        platform::overridePhysicalMemoryForTests(gib);
     }
 
     void cleanup() {
-        while (forms::Forms::Count() > 0)
-            forms::Forms::Unload(forms::Forms::At(forms::Forms::Count() - 1));
+        while (forms::Forms::count() > 0)
+            forms::Forms::Unload(forms::Forms::at(forms::Forms::count() - 1));
     }
 
     void loadingFillsTitleFileAndVersion() {
         Form7 about;
         forms::Forms::Load(about);
-        const QString title = QString::fromUtf8(build_settings::ApplicationTitle);
+        const QString title = QString::fromUtf8(build_settings::applicationTitle);
         QCOMPARE(about.windowTitle(), QStringLiteral("О Программе \"") + title + u'"');
         QCOMPARE(about.Label1->text(), title);
         QCOMPARE(about.Label4->text(), QStringLiteral("test_form7  Версия %1.%2.%3")
-                                           .arg(build_settings::VersionMajor)
-                                           .arg(build_settings::VersionMinor)
-                                           .arg(build_settings::VersionRevision));
-        QCOMPARE(about.Label3->text(), QString::fromUtf8(build_settings::MakerLine));
+                                           .arg(build_settings::versionMajor)
+                                           .arg(build_settings::versionMinor)
+                                           .arg(build_settings::versionRevision));
+        QCOMPARE(about.Label3->text(), QString::fromUtf8(build_settings::makerLine));
         QCOMPARE(about.Label2->text(), QStringLiteral("E-mail:"));
         QCOMPARE(about.Command1->text(), QStringLiteral("ОК"));
     }
@@ -131,10 +131,10 @@ private slots:
         QTest::newRow("a thousand") << std::uint64_t(1000 * 1024) << "1 000";
         QTest::newRow("half a kilobyte goes up") << std::uint64_t(2 * 1024 + 512) << "3";
         QTest::newRow("less than half goes down") << std::uint64_t(2 * 1024 + 511) << "2";
-        QTest::newRow("1 GiB") << GiB << "1 048 576";
-        QTest::newRow("4 GiB, nothing in the low 32 bits") << 4 * GiB << "4 194 304";
-        QTest::newRow("16 GiB") << 16 * GiB << "16 777 216";
-        QTest::newRow("1 TiB, ten digits") << TiB << "1 073 741 824";
+        QTest::newRow("1 GiB") << gib << "1 048 576";
+        QTest::newRow("4 GiB, nothing in the low 32 bits") << 4 * gib << "4 194 304";
+        QTest::newRow("16 GiB") << 16 * gib << "16 777 216";
+        QTest::newRow("1 TiB, ten digits") << tib << "1 073 741 824";
         QTest::newRow("the largest count of bytes")
             << std::numeric_limits<std::uint64_t>::max() << "18 014 398 509 481 984";
     }
@@ -146,13 +146,13 @@ private slots:
         forms::Forms::Load(about);
         QCOMPARE(about.LabelMemory->text(), memoryLine(figure));
         QVERIFY(captionFits(*about.LabelMemory));
-        QCOMPARE(about.LabelMemory->Left(), 1020.0f);
-        QCOMPARE(about.LabelMemory->Top(), 2160.0f);
+        QCOMPARE(about.LabelMemory->leftTwips(), 1020.0f);
+        QCOMPARE(about.LabelMemory->topTwips(), 2160.0f);
     }
 
     void everyShowingReadsTheMemoryAgain() {
         QStringList shown;
-        for (const std::uint64_t bytes : {GiB, 16 * GiB}) {
+        for (const std::uint64_t bytes : {gib, 16 * gib}) {
             platform::overridePhysicalMemoryForTests(bytes);
             Form7 about;
             QVERIFY(showModally(about, [&] {
@@ -184,10 +184,10 @@ private slots:
         Form7 about;
         QVERIFY(showAndWait(about));
         const forms::TwipsControl& placed = controlNamed(about, control);
-        QCOMPARE(placed.Left(), left);
-        QCOMPARE(placed.Top(), top);
-        QCOMPARE(placed.Width(), width);
-        QCOMPARE(placed.Height(), height);
+        QCOMPARE(placed.leftTwips(), left);
+        QCOMPARE(placed.topTwips(), top);
+        QCOMPARE(placed.widthTwips(), width);
+        QCOMPARE(placed.heightTwips(), height);
     }
 
     void captionsShowInFull_data() {
@@ -208,8 +208,8 @@ private slots:
         Form7 about;
         QVERIFY(showAndWait(about));
         auto& label = dynamic_cast<forms::Label&>(controlNamed(about, control));
-        QCOMPARE(label.Left(), left);
-        QCOMPARE(label.Top(), top);
+        QCOMPARE(label.leftTwips(), left);
+        QCOMPARE(label.topTwips(), top);
         QVERIFY2(captionFits(label), qPrintable(label.text()));
         QVERIFY(about.rect().contains(label.geometry()));
     }
@@ -219,8 +219,8 @@ private slots:
         forms::Forms::Load(about);
         about.Label1->setCaption(QStringLiteral(
             "Очень длинное название программы, которое не уместится и в три строки"));
-        QCOMPARE(about.Label1->Width(), 2910.f);
-        QVERIFY(about.Label1->Height() > 540.f);
+        QCOMPARE(about.Label1->widthTwips(), 2910.f);
+        QVERIFY(about.Label1->heightTwips() > 540.f);
         QVERIFY(captionFits(*about.Label1));
     }
 
@@ -243,8 +243,8 @@ private slots:
     void aFixedDialogWithoutControlBox() {
         Form7 about;
         QVERIFY(showAndWait(about));
-        QCOMPARE(about.ScaleWidth(), 4830.f);
-        QCOMPARE(about.ScaleHeight(), 3345.f);
+        QCOMPARE(about.clientWidthTwips(), 4830.f);
+        QCOMPARE(about.clientHeightTwips(), 3345.f);
         QCOMPARE(about.minimumSize(), about.maximumSize());
         const Qt::WindowFlags flags = about.windowFlags();
         QCOMPARE(about.windowType(), Qt::Dialog);
@@ -259,7 +259,7 @@ private slots:
         Form7 about;
         forms::Forms::Load(about);
         const forms::Label& address = *about.LabelMailTo;
-        QCOMPARE(address.text(), QString::fromUtf8(build_settings::ContactEmail));
+        QCOMPARE(address.text(), QString::fromUtf8(build_settings::contactEmail));
         QCOMPARE(address.palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QVERIFY(address.font().underline());
         QCOMPARE(address.font().pointSizeF(), 8.25);
@@ -284,15 +284,15 @@ private slots:
         QTest::mousePress(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(forms::recordedLinks(), QList<QUrl>{mailLink()});
         QCOMPARE(forms::recordedLinks().front().toString(),
-                 QStringLiteral("mailto:") + QString::fromUtf8(build_settings::ContactEmail));
+                 QStringLiteral("mailto:") + QString::fromUtf8(build_settings::contactEmail));
         const QStringList messages = forms::MessageBoxes::shownTexts();
         QCOMPARE(messages.size(), desktopTakesIt ? 0 : 1);
         if (!desktopTakesIt)
             QVERIFY(messages.front().endsWith(QStringLiteral("Адрес для письма: ") +
-                                              QString::fromUtf8(build_settings::ContactEmail)));
+                                              QString::fromUtf8(build_settings::contactEmail)));
         QTest::mouseRelease(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(forms::recordedLinks().size(), 1);
-        QVERIFY(about.IsLoaded());
+        QVERIFY(about.isLoaded());
         QVERIFY(about.isVisible());
         forms::recordLinksForTests();
     }
@@ -318,7 +318,7 @@ private slots:
 
     void closesByOkEnterAndEsc_data() {
         QTest::addColumn<int>("key");
-        QTest::newRow("OK clicked") << None;
+        QTest::newRow("OK clicked") << none;
         QTest::newRow("Enter") << int(Qt::Key_Return);
         QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
         QTest::newRow("Esc") << int(Qt::Key_Escape);
@@ -329,14 +329,14 @@ private slots:
         QWidget* focused = nullptr;
         const bool closed = showModally(about, [&] {
             focused = QApplication::focusWidget();
-            if (key == None)
+            if (key == none)
                 QTest::mouseClick(about.Command1, Qt::LeftButton);
             else if (focused)
                 QTest::keyClick(focused, Qt::Key(key));
         });
         QCOMPARE(focused, about.Command1);
         QVERIFY(closed);
-        QVERIFY(!forms::Forms::IsLoaded(about));
+        QVERIFY(!forms::Forms::isLoaded(about));
     }
 };
 

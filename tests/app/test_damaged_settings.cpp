@@ -41,10 +41,10 @@ enum class Damage {
     masterKeyAFolder,
 };
 
-const QString StoredKey = QStringLiteral("Сохранённый ключ");
-const QString PlainText = QStringLiteral("Съешь же ещё этих мягких французских булок.");
-const QByteArray NotADatabase = "These are notes, not settings.\n";
-const QByteArray NotAKey = "not a key\n";
+const QString storedKey = QStringLiteral("Сохранённый ключ");
+const QString plainText = QStringLiteral("Съешь же ещё этих мягких французских булок.");
+const QByteArray notADatabase = "These are notes, not settings.\n";
+const QByteArray notAKey = "not a key\n";
 
 bool damagesTheHive(Damage damage) {
     return damage == Damage::hiveNotADatabase || damage == Damage::hiveCutShort ||
@@ -164,18 +164,18 @@ private slots:
         prepare(damage, platform::executableName());
         if (QTest::currentTestFailed())
             return;
-        const QString keyInForce = damage == Damage::none ? StoredKey : key_dialog::DefaultKey();
+        const QString keyInForce = damage == Damage::none ? storedKey : key_dialog::DefaultKey();
 
         QStringList lines;
         {
             const test_support::MessageRecorder recorder;
             OpenMainWindow window;
-            QVERIFY(window->IsLoaded());
+            QVERIFY(window->isLoaded());
             QCOMPARE(key_dialog::CurrentKey, keyInForce);
             window.clickInto(window->Text1);
-            test_support::typeText(window->Text1, PlainText);
+            test_support::typeText(window->Text1, plainText);
             window.click(Command::encryptOrDecrypt);
-            QCOMPARE(window->Text2->Text(), encrypted(PlainText, keyInForce));
+            QCOMPARE(window->Text2->text(), encrypted(plainText, keyInForce));
             lines = test_support::MessageRecorder::messages();
         }
 
@@ -260,7 +260,7 @@ private:
             const test_support::MessageRecorder quietAboutTheFirstMasterKey;
             settings::SaveBinaryValue(
                 settings::HKEY_CURRENT_USER, keyPath, QStringLiteral("Key"),
-                platform::protect(platform::CodePage::active().encode(StoredKey)));
+                platform::protect(platform::CodePage::active().encode(storedKey)));
             settings::SaveDwordValue(settings::HKEY_CURRENT_USER, positionPath,
                                      QStringLiteral("MeWidth"), 8000);
         }
@@ -271,7 +271,7 @@ private:
         case Damage::none:
             break;
         case Damage::hiveNotADatabase:
-            QVERIFY(replaceFile(hiveFile(), NotADatabase));
+            QVERIFY(replaceFile(hiveFile(), notADatabase));
             break;
         case Damage::hiveCutShort:
             QVERIFY(cutToHalf(hiveFile()));
@@ -285,7 +285,7 @@ private:
             QVERIFY(QFile::remove(damagedFile(damage)));
             break;
         case Damage::masterKeyNotAKey:
-            QVERIFY(replaceFile(masterKeyFile(), NotAKey));
+            QVERIFY(replaceFile(masterKeyFile(), notAKey));
             break;
         }
         damagedBytes_ = QFileInfo(damagedFile(damage)).isFile() ? contentsOf(damagedFile(damage))

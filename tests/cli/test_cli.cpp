@@ -33,8 +33,8 @@
 
 namespace {
 
-const QString FileKey = QStringLiteral("ключ из файла 7");
-const QString DialogKey = QStringLiteral("Ключ окна Q9");
+const QString fileKey = QStringLiteral("ключ из файла 7");
+const QString dialogKey = QStringLiteral("Ключ окна Q9");
 
 // Every code from 1 to 255, then lone CR and LF between letters.
 QByteArray everyCode() {
@@ -229,9 +229,9 @@ private slots:
         writeFile(plain, everyCode());
         QStringList keyArguments;
         if (source == KeySource::storedByTheDialog)
-            storeKeyWithTheDialog(DialogKey);
+            storeKeyWithTheDialog(dialogKey);
         if (source == KeySource::keyFile) {
-            writeFile(path("key"), ansi(FileKey) + '\n');
+            writeFile(path("key"), ansi(fileKey) + '\n');
             keyArguments = {QStringLiteral("--key-file"), path("key")};
         }
 
@@ -239,10 +239,10 @@ private slots:
         {
             test_support::OpenMainWindow window;
             QCOMPARE(key_dialog::CurrentKey,
-                     source == KeySource::storedByTheDialog ? DialogKey : key_dialog::DefaultKey());
+                     source == KeySource::storedByTheDialog ? dialogKey : key_dialog::DefaultKey());
             // As if typed into the key dialog.
             if (source == KeySource::keyFile)
-                key_dialog::CurrentKey = FileKey;
+                key_dialog::CurrentKey = fileKey;
             QVERIFY(text_files::ReadTextFile(*window, *window->Text1, plain));
             window.clickInto(window->Text1);
             window.click(main_window::Command::encryptOrDecrypt);
@@ -251,12 +251,12 @@ private slots:
         const Run encrypted =
             runCli(QStringList{"encrypt", plain, "--output", path("by cli.txt")} + keyArguments);
         QCOMPARE(encrypted.errors, QString());
-        QCOMPARE(encrypted.status, cli::ExitDone);
+        QCOMPARE(encrypted.status, cli::exitDone);
         QCOMPARE(contentsOf(path("by cli.txt")), contentsOf(byWindow));
         QVERIFY(contentsOf(byWindow) != everyCode());
 
         const Run decrypted = runCli(QStringList{"decrypt", byWindow} + keyArguments);
-        QCOMPARE(decrypted.status, cli::ExitDone);
+        QCOMPARE(decrypted.status, cli::exitDone);
         QCOMPARE(decrypted.output, everyCode());
     }
 
@@ -278,39 +278,39 @@ private slots:
         writeFile(path("key"), contents);
         const Run run = runCli({"encrypt", "--key-file", path("key")}, everyCode());
         if (key.isEmpty()) {
-            QCOMPARE(run.status, cli::ExitSomeFailed);
+            QCOMPARE(run.status, cli::exitSomeFailed);
             QVERIFY2(run.errors.contains(QStringLiteral("пуст")), qPrintable(run.errors));
             QVERIFY(run.output.isEmpty());
             return;
         }
-        QCOMPARE(run.status, cli::ExitDone);
+        QCOMPARE(run.status, cli::exitDone);
         QCOMPARE(run.output, cipheredBytes(everyCode(), platform::CodePage::active().decode(key)));
     }
 
     void theKeyFromAPipeAndTheTextFromAFile() {
         writeFile(path("plain.txt"), everyCode());
         const Run run = runProgram({"encrypt", "--key-file", "-", path("plain.txt")},
-                                   ansi(FileKey) + "\r\nnot part of the key\n");
+                                   ansi(fileKey) + "\r\nnot part of the key\n");
         QCOMPARE(run.errors, QString());
-        QCOMPARE(run.status, cli::ExitDone);
-        QCOMPARE(run.output, cipheredBytes(everyCode(), FileKey));
+        QCOMPARE(run.status, cli::exitDone);
+        QCOMPARE(run.output, cipheredBytes(everyCode(), fileKey));
     }
 
     // The key typed as the user's terminal sends it, never shown.
     void theKeyTypedOnATerminalIsNotShown() {
         writeFile(path("plain.txt"), everyCode());
         const TerminalRun run = runOnATerminal({"encrypt", "--key-file", "-", path("plain.txt")},
-                                               FileKey.toUtf8() + '\n');
-        QCOMPARE(run.status, cli::ExitDone);
-        QVERIFY2(!run.shown.contains(FileKey.toUtf8()), run.shown.constData());
-        QCOMPARE(run.output, cipheredBytes(everyCode(), FileKey));
+                                               fileKey.toUtf8() + '\n');
+        QCOMPARE(run.status, cli::exitDone);
+        QVERIFY2(!run.shown.contains(fileKey.toUtf8()), run.shown.constData());
+        QCOMPARE(run.output, cipheredBytes(everyCode(), fileKey));
     }
 
     // The program itself: nothing added or translated between the streams.
     void standardInputToStandardOutput() {
         const Run encrypted = runProgram({"encrypt"}, everyCode());
         QCOMPARE(encrypted.errors, QString());
-        QCOMPARE(encrypted.status, cli::ExitDone);
+        QCOMPARE(encrypted.status, cli::exitDone);
         QCOMPARE(encrypted.output, cipheredBytes(everyCode(), key_dialog::DefaultKey()));
         const Run decrypted = runProgram({"decrypt", "-", "--output", "-"}, encrypted.output);
         QCOMPARE(decrypted.output, everyCode());
@@ -318,18 +318,18 @@ private slots:
 
     void theWindowProgramsStoredKeyServesTheInstalledProgram() {
         settings::SaveStringValue(settings::HKEY_CURRENT_USER,
-                                  settings::KeyRegPathFor(QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)),
-                                  QStringLiteral("Key"), DialogKey);
+                                  settings::keyRegPathFor(QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)),
+                                  QStringLiteral("Key"), dialogKey);
         platform::RegistryHive::reopenForTests();
         const Run run = runProgram({"encrypt"}, everyCode());
-        QCOMPARE(run.output, cipheredBytes(everyCode(), DialogKey));
+        QCOMPARE(run.output, cipheredBytes(everyCode(), dialogKey));
     }
 
     void aStoredKeyThatDoesNotOpenIsAnError() {
-        storeKeyWithTheDialog(DialogKey);
+        storeKeyWithTheDialog(dialogKey);
         QVERIFY(QFile::remove(folders_->filePath(QStringLiteral("data/tainoslov/master.key"))));
         const Run run = runCli({"encrypt", "--output", path("out.txt")}, everyCode());
-        QCOMPARE(run.status, cli::ExitSomeFailed);
+        QCOMPARE(run.status, cli::exitSomeFailed);
         QVERIFY2(run.errors.contains(QStringLiteral("сохранённый ключ не удалось прочитать")),
                  qPrintable(run.errors));
         QVERIFY(!QFileInfo::exists(path("out.txt")));
@@ -345,7 +345,7 @@ private slots:
         }
         const QString folder = path("made/for/results");
         const Run run = runCli(QStringList{"decrypt", "--output-dir", folder} + inputs, {}, true);
-        QCOMPARE(run.status, cli::ExitDone);
+        QCOMPARE(run.status, cli::exitDone);
         for (const QString& input : inputs)
             QCOMPARE(contentsOf(QDir(folder).filePath(QFileInfo(input).fileName())),
                      cipheredBytes(contentsOf(input), key_dialog::DefaultKey()));
@@ -360,7 +360,7 @@ private slots:
         writeFile(path("plain.txt"), everyCode());
         writeFile(path("out.txt"), "old");
         const Run refused = runCli({"encrypt", path("plain.txt"), "--output", path("out.txt")});
-        QCOMPARE(refused.status, cli::ExitSomeFailed);
+        QCOMPARE(refused.status, cli::exitSomeFailed);
         QVERIFY2(refused.errors.contains(path("out.txt")) &&
                      refused.errors.contains(QStringLiteral("--force")),
                  qPrintable(refused.errors));
@@ -368,7 +368,7 @@ private slots:
 
         const Run forced =
             runCli({"encrypt", "--force", path("plain.txt"), "--output", path("out.txt")});
-        QCOMPARE(forced.status, cli::ExitDone);
+        QCOMPARE(forced.status, cli::exitDone);
         QCOMPARE(contentsOf(path("out.txt")), cipheredBytes(everyCode(), key_dialog::DefaultKey()));
     }
 
@@ -390,7 +390,7 @@ private slots:
                  0);
         const Run run = runCli({"encrypt", "--force", path("plain.txt"), "--output",
                                 QDir(folders_->path()).filePath(outputName)});
-        QCOMPARE(run.status, cli::ExitSomeFailed);
+        QCOMPARE(run.status, cli::exitSomeFailed);
         QVERIFY2(run.errors.contains(QStringLiteral("тот же файл")), qPrintable(run.errors));
         QCOMPARE(contentsOf(path("plain.txt")), everyCode());
     }
@@ -413,7 +413,7 @@ private slots:
         const Run run = runCli({"encrypt", "--force", "--output-dir", folder, path("good1.txt"),
                                 path("missing.txt"), path("folder.txt"), path("locked.txt"),
                                 path("big.txt"), path("good2.txt")});
-        QCOMPARE(run.status, cli::ExitSomeFailed);
+        QCOMPARE(run.status, cli::exitSomeFailed);
         for (const QString& good : QStringList{"good1.txt", "good2.txt"})
             QCOMPARE(contentsOf(QDir(folder).filePath(good)),
                      cipheredBytes(contentsOf(path(good)), key_dialog::DefaultKey()));
@@ -435,7 +435,7 @@ private slots:
 
     void aFullStandardOutputIsAFailure() {
         const Run run = runProgram({"encrypt"}, everyCode(), QStringLiteral("/dev/full"));
-        QCOMPARE(run.status, cli::ExitSomeFailed);
+        QCOMPARE(run.status, cli::exitSomeFailed);
         QVERIFY2(run.errors.contains(QStringLiteral("стандартный вывод")), qPrintable(run.errors));
     }
 
@@ -446,7 +446,7 @@ private slots:
         writeFile(path("b/same.txt"), "second");
         const Run run = runCli({"encrypt", "--force", "--output-dir", path("out"),
                                 path("a/same.txt"), path("b/same.txt")});
-        QCOMPARE(run.status, cli::ExitSomeFailed);
+        QCOMPARE(run.status, cli::exitSomeFailed);
         QCOMPARE(contentsOf(path("out/same.txt")),
                  cipheredBytes("first", key_dialog::DefaultKey()));
         QVERIFY2(run.errors.contains(path("b/same.txt")), qPrintable(run.errors));
@@ -455,14 +455,14 @@ private slots:
     void codeZeroIsRefusedUnlessAllowed() {
         const QByteArray withNuls("a\0b\0\0c", 6);
         const Run refused = runCli({"encrypt"}, withNuls);
-        QCOMPARE(refused.status, cli::ExitSomeFailed);
+        QCOMPARE(refused.status, cli::exitSomeFailed);
         QVERIFY(refused.output.isEmpty());
         QVERIFY2(refused.errors.contains(QStringLiteral("знаков с кодом 0 — 3")) &&
                      refused.errors.contains(QStringLiteral("не вернёт")) &&
                      refused.errors.contains(QStringLiteral("--allow-nul")),
                  qPrintable(refused.errors));
         const Run allowed = runCli({"encrypt", "--allow-nul"}, withNuls);
-        QCOMPARE(allowed.status, cli::ExitDone);
+        QCOMPARE(allowed.status, cli::exitDone);
         QCOMPARE(allowed.output, cipheredBytes(withNuls, key_dialog::DefaultKey()));
     }
 
@@ -470,7 +470,7 @@ private slots:
     void aTextLongerThanAPaneIsWarnedAbout() {
         const QByteArray longText(65501, 'x');
         const Run run = runCli({"encrypt"}, longText);
-        QCOMPARE(run.status, cli::ExitDone);
+        QCOMPARE(run.status, cli::exitDone);
         QCOMPARE(run.output.size(), longText.size());
         QVERIFY2(run.errors.contains(QStringLiteral("65501")), qPrintable(run.errors));
         QCOMPARE(runCli({"encrypt"}, longText.left(65500)).errors, QString());
@@ -494,7 +494,7 @@ private slots:
     void wrongUsage() {
         QFETCH(QStringList, arguments);
         const Run run = runCli(arguments);
-        QCOMPARE(run.status, cli::ExitWrongUsage);
+        QCOMPARE(run.status, cli::exitWrongUsage);
         QVERIFY2(run.errors.endsWith(QStringLiteral("tainoslov-cli --help\n")),
                  qPrintable(run.errors));
         QVERIFY(run.output.isEmpty());
@@ -502,11 +502,11 @@ private slots:
 
     void helpAndVersion() {
         const Run help = runProgram({"--help"});
-        QCOMPARE(help.status, cli::ExitDone);
+        QCOMPARE(help.status, cli::exitDone);
         QVERIFY(QString::fromUtf8(help.output).contains(QStringLiteral("--output-dir ПАПКА")));
         const Run version = runProgram({"--version"});
         QVERIFY(version.output.startsWith("tainoslov-cli "));
-        QCOMPARE(runProgram({"encrypt", "--nonsense"}).status, cli::ExitWrongUsage);
+        QCOMPARE(runProgram({"encrypt", "--nonsense"}).status, cli::exitWrongUsage);
     }
 
 private:

@@ -58,23 +58,23 @@ private slots:
     }
 
     void cleanup() {
-        while (Forms::Count() > 0)
-            Forms::Unload(Forms::At(Forms::Count() - 1));
+        while (Forms::count() > 0)
+            Forms::Unload(Forms::at(Forms::count() - 1));
         Forms::setOnLastUnloaded({});
     }
 
     void windowsLoadOnceAndStayInLoadOrder() {
         LoggingForm a(QStringLiteral("a"), log_);
         LoggingForm b(QStringLiteral("b"), log_);
-        QVERIFY(!a.IsLoaded());
+        QVERIFY(!a.isLoaded());
         Forms::Load(a);
         Forms::Load(b);
         Forms::Load(a);
         QCOMPARE(log_, QStringList({QStringLiteral("a load"), QStringLiteral("b load")}));
-        QCOMPARE(Forms::Count(), 2);
-        QCOMPARE(&Forms::At(0), &a);
-        QCOMPARE(&Forms::At(1), &b);
-        QVERIFY(a.IsLoaded() && Forms::IsLoaded(b));
+        QCOMPARE(Forms::count(), 2);
+        QCOMPARE(&Forms::at(0), &a);
+        QCOMPARE(&Forms::at(1), &b);
+        QVERIFY(a.isLoaded() && Forms::isLoaded(b));
     }
 
     void unloadAsksFirstThenUnloadsAndForgets_data() {
@@ -95,13 +95,13 @@ private slots:
             b.close();
         else
             Forms::Unload(b);
-        const int mode = byCloseBox ? forms::UnloadByCloseBox : forms::UnloadByCode;
+        const int mode = byCloseBox ? forms::unloadByCloseBox : forms::unloadByCode;
         QCOMPARE(log_, QStringList({QStringLiteral("b query unload %1").arg(mode),
                                     QStringLiteral("b unload")}));
-        QVERIFY(!b.IsLoaded());
+        QVERIFY(!b.isLoaded());
         QVERIFY(!b.isVisible());
-        QCOMPARE(Forms::Count(), 1);
-        QCOMPARE(&Forms::At(0), &a);
+        QCOMPARE(Forms::count(), 1);
+        QCOMPARE(&Forms::at(0), &a);
         QCOMPARE(programEnds_, 0);
     }
 
@@ -125,7 +125,7 @@ private slots:
         log_.clear();
         Forms::Unload(a);
         QCOMPARE(log_, handlers);
-        QVERIFY(a.IsLoaded());
+        QVERIFY(a.isLoaded());
         QVERIFY(a.isVisible());
         QCOMPARE(programEnds_, 0);
         a.refusal = Refusal::none;
@@ -140,7 +140,7 @@ private slots:
         Forms::Unload(a);
         QCOMPARE(log_,
                  QStringList({QStringLiteral("a query unload 1"), QStringLiteral("a unload")}));
-        QVERIFY(!a.IsLoaded());
+        QVERIFY(!a.isLoaded());
         QCOMPARE(programEnds_, 1);
     }
 
@@ -162,7 +162,7 @@ private slots:
             log_,
             QStringList({QStringLiteral("main query unload 1"), QStringLiteral("main unload"),
                          QStringLiteral("other query unload 1"), QStringLiteral("other unload")}));
-        QCOMPARE(Forms::Count(), 0);
+        QCOMPARE(Forms::count(), 0);
         QCOMPARE(programEnds_, 1);
     }
 
@@ -172,10 +172,10 @@ private slots:
         {
             LoggingForm b(QStringLiteral("b"), log_);
             Forms::Load(b);
-            QCOMPARE(Forms::Count(), 2);
+            QCOMPARE(Forms::count(), 2);
         }
-        QCOMPARE(Forms::Count(), 1);
-        QCOMPARE(&Forms::At(0), &a);
+        QCOMPARE(Forms::count(), 1);
+        QCOMPARE(&Forms::at(0), &a);
     }
 
     void showModalLoadsTheWindowAndReturnsWhenItGoes_data() {
@@ -190,7 +190,7 @@ private slots:
         bool shownModal = false;
         bool goneWhenAsked = false;
         QTimer::singleShot(0, &dialog, [&] {
-            shownModal = dialog.isVisible() && dialog.isModal() && dialog.IsLoaded();
+            shownModal = dialog.isVisible() && dialog.isModal() && dialog.isLoaded();
             if (byUnload)
                 Forms::Unload(dialog);
             else
@@ -200,10 +200,10 @@ private slots:
             // instead of hanging.
             dialog.hide();
         });
-        dialog.ShowModal();
+        dialog.showModal();
         QVERIFY(shownModal);
         QVERIFY(goneWhenAsked);
-        QCOMPARE(dialog.IsLoaded(), !byUnload);
+        QCOMPARE(dialog.isLoaded(), !byUnload);
         QCOMPARE(log_.first(), QStringLiteral("dialog load"));
     }
 
@@ -219,11 +219,11 @@ private slots:
                 outerWaitedShown = outer.isVisible();
                 inner.hide();
             });
-            inner.ShowModal();
+            inner.showModal();
             returns << QStringLiteral("inner");
             QTimer::singleShot(0, &outer, [&] { outer.hide(); });
         });
-        outer.ShowModal();
+        outer.showModal();
         returns << QStringLiteral("outer");
         QCOMPARE(returns, QStringList({QStringLiteral("inner"), QStringLiteral("outer")}));
         QVERIFY(outerWaitedShown);

@@ -59,12 +59,12 @@ private slots:
         pane.setText(text);
         selectDocumentRange(pane, anchor, position);
         QTest::keyClick(&pane, Qt::Key(key));
-        QCOMPARE(pane.Text(), afterDelete);
+        QCOMPARE(pane.text(), afterDelete);
         QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(pane.Text(), text);
+        QCOMPARE(pane.text(), text);
         QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(pane.Text(), afterDelete);
-        QCOMPARE(pane.TextLength(), afterDelete.size());
+        QCOMPARE(pane.text(), afterDelete);
+        QCOMPARE(pane.textLength(), afterDelete.size());
     }
 
     void undoingTypingNextToAPlaceholder() {
@@ -76,11 +76,11 @@ private slots:
         pane.undo();
         pane.undo();
         pane.undo();
-        QCOMPARE(pane.Text(), QStringLiteral("\r"));
+        QCOMPARE(pane.text(), QStringLiteral("\r"));
         pane.redo();
         pane.redo();
         pane.redo();
-        QCOMPARE(pane.Text(), QStringLiteral("\rab\r\n"));
+        QCOMPARE(pane.text(), QStringLiteral("\rab\r\n"));
     }
 
     void setTextIsNotUndone() {
@@ -88,7 +88,7 @@ private slots:
         pane.setText(QStringLiteral("first"));
         pane.setText(QStringLiteral("second"));
         pane.undo();
-        QCOMPARE(pane.Text(), QStringLiteral("second"));
+        QCOMPARE(pane.text(), QStringLiteral("second"));
     }
 
     void keysMoveTheCaret_data() {
@@ -152,7 +152,7 @@ private slots:
         QTest::keySequence(&pane, keys);
         QCOMPARE(pane.anchorPosition(), anchor);
         QCOMPARE(pane.cursorPosition(), position);
-        QCOMPARE(pane.Text(), text);
+        QCOMPARE(pane.text(), text);
     }
 
     void pageKeysMoveByWhatIsInView() {
@@ -268,14 +268,14 @@ private slots:
             else
                 type(pane, key);
         }
-        const QString done = pane.Text();
+        const QString done = pane.text();
         for (const QString& expected : afterEachUndo) {
             QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(pane.Text(), expected);
+            QCOMPARE(pane.text(), expected);
         }
         while (pane.isRedoAvailable())
             pane.redo();
-        QCOMPARE(pane.Text(), done);
+        QCOMPARE(pane.text(), done);
     }
 
     void undoPutsTheCaretAfterWhatItBringsBack() {
@@ -318,7 +318,7 @@ private slots:
         shown.pane->setFocus();
         QTest::keyClick(shown.pane, Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(shown.before->hasFocus());
-        QCOMPARE(shown.pane->Text(), QStringLiteral("x"));
+        QCOMPARE(shown.pane->text(), QStringLiteral("x"));
     }
 
     void mouseMovedInTwipsOverThePane_data() {

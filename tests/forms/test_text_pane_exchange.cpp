@@ -24,7 +24,7 @@ private slots:
         pane.setText(QStringLiteral("\x01xy"));
         pane.moveCursor(QTextCursor::End);
         commitFromInputMethod(pane, QStringLiteral("Z"), -2, 1);
-        QCOMPARE(pane.Text(), QStringLiteral("\x01Zy"));
+        QCOMPARE(pane.text(), QStringLiteral("\x01Zy"));
     }
 
     void pastedTextOfOtherProgramsGetsCrLf_data() {
@@ -45,8 +45,8 @@ private slots:
         selectDocumentRange(pane, 1, 2);
         putOnClipboardAsOtherProgram(pasted);
         paste(pane);
-        QCOMPARE(pane.Text(), "[" + expected + "]");
-        QCOMPARE(pane.TextLength(), expected.size() + 2);
+        QCOMPARE(pane.text(), "[" + expected + "]");
+        QCOMPARE(pane.textLength(), expected.size() + 2);
     }
 
     void copyAndPasteBetweenPanesKeepTheExactText_data() {
@@ -76,8 +76,8 @@ private slots:
         QTest::keyClick(&source, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), copied);
         paste(target);
-        QCOMPARE(target.Text(), copied);
-        QCOMPARE(source.Text(), text);
+        QCOMPARE(target.text(), copied);
+        QCOMPARE(source.text(), text);
     }
 
     void cutMovesTheExactText() {
@@ -87,9 +87,9 @@ private slots:
         source.setText(text);
         selectDocumentRange(source, 1, 4);
         QTest::keyClick(&source, Qt::Key_X, Qt::ControlModifier);
-        QCOMPARE(source.Text(), QStringLiteral("ab"));
+        QCOMPARE(source.text(), QStringLiteral("ab"));
         paste(target);
-        QCOMPARE(target.Text(), QStringLiteral("\r\x01\r\n"));
+        QCOMPARE(target.text(), QStringLiteral("\r\x01\r\n"));
     }
 
     void theContextMenuHasTheTextEditsRussianTexts() {
@@ -122,15 +122,15 @@ private slots:
         pane.setSelection(5, 5);
         QCOMPARE(pane.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("cd"));
         QCOMPARE(pane.inputMethodQuery(Qt::ImCursorPosition).toInt(), 1);
-        QCOMPARE(pane.inputMethodQuery(Qt::ImMaximumTextLength).toInt(), TextPane::MaxLength);
+        QCOMPARE(pane.inputMethodQuery(Qt::ImMaximumTextLength).toInt(), TextPane::maxLength);
         QVERIFY(pane.inputMethodQuery(Qt::ImEnabled).toBool());
         QCOMPARE(pane.inputMethodQuery(Qt::ImCursorRectangle).toRect(), pane.cursorRect(5));
 
         QInputMethodEvent preedit(QStringLiteral("xy"), {});
         QApplication::sendEvent(&pane, &preedit);
-        QCOMPARE(pane.Text(), QStringLiteral("ab\r\ncd"));
+        QCOMPARE(pane.text(), QStringLiteral("ab\r\ncd"));
         commitFromInputMethod(pane, QStringLiteral("z"));
-        QCOMPARE(pane.Text(), QStringLiteral("ab\r\nczd"));
+        QCOMPARE(pane.text(), QStringLiteral("ab\r\nczd"));
         QCOMPARE(pane.cursorPosition(), 6);
     }
 
@@ -175,9 +175,9 @@ private slots:
         editable->insertText(6, QStringLiteral("d"));
         editable->replaceText(0, 2, QStringLiteral("Z"));
         editable->deleteText(1, 3);
-        QCOMPARE(pane.Text(), QStringLiteral("Zbcd"));
+        QCOMPARE(pane.text(), QStringLiteral("Zbcd"));
         pane.undo();
-        QCOMPARE(pane.Text(), units({u'Z', u'\r', u'\n', u'b', u'c', u'd'}));
+        QCOMPARE(pane.text(), units({u'Z', u'\r', u'\n', u'b', u'c', u'd'}));
     }
 
     void aDropChangesNothing() {
@@ -198,7 +198,7 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(pane.viewport(), &drop);
         QVERIFY(!drop.isAccepted());
-        QCOMPARE(pane.Text(), QStringLiteral("kept\r"));
+        QCOMPARE(pane.text(), QStringLiteral("kept\r"));
     }
 
     void pressingOnTheSelectionStartsNoDrag() {
@@ -222,7 +222,7 @@ private slots:
         QTest::mouseRelease(pane.viewport(), Qt::LeftButton, Qt::NoModifier,
                             inside + QPoint(100, 60));
         QVERIFY(!dragStarted);
-        QCOMPARE(pane.Text(), QStringLiteral("dragged text stays"));
+        QCOMPARE(pane.text(), QStringLiteral("dragged text stays"));
     }
 };
 

@@ -60,15 +60,15 @@ private slots:
         QTest::newRow("lone surrogates") << units({0xD800, u'x', 0xDC00});
         QTest::newRow("placeholder look-alikes")
             << QStringLiteral("\u240A\n\u240A\u240D\r\u2421\x7F\uFFFD\x85\uFFFD\u2409\t\u2400");
-        QTest::newRow("cipher-like") << cipherLike(TextPane::MaxLength);
+        QTest::newRow("cipher-like") << cipherLike(TextPane::maxLength);
     }
     void textComesBackExactly() {
         QFETCH(QString, text);
         TextPane pane;
         pane.setText(QStringLiteral("previous\r\n\x01"));
         pane.setText(text);
-        QCOMPARE(pane.Text(), text);
-        QCOMPARE(pane.TextLength(), text.size());
+        QCOMPARE(pane.text(), text);
+        QCOMPARE(pane.textLength(), text.size());
     }
 
     void setTextPutsTheCaretAtTheStart() {
@@ -77,14 +77,14 @@ private slots:
         pane.moveCursor(QTextCursor::End);
         pane.setText(QStringLiteral("a\r\nb\n"));
         type(pane, QStringLiteral("x"));
-        QCOMPARE(pane.Text(), QStringLiteral("xa\r\nb\n"));
+        QCOMPARE(pane.text(), QStringLiteral("xa\r\nb\n"));
     }
 
     void setTextIsNotLimited() {
-        const QString text = filler(TextPane::MaxLength + 10);
+        const QString text = filler(TextPane::maxLength + 10);
         TextPane pane;
         pane.setText(text);
-        QCOMPARE(pane.TextLength(), text.size());
+        QCOMPARE(pane.textLength(), text.size());
     }
 
     void controlsShowAsPlaceholders_data() {
@@ -119,8 +119,8 @@ private slots:
         QTest::keyClicks(&pane, QStringLiteral("ab"));
         QTest::keyClick(&pane, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTest::keyClicks(&pane, QStringLiteral("c"));
-        QCOMPARE(pane.Text(), QStringLiteral("ab\r\nc"));
-        QCOMPARE(pane.TextLength(), 5);
+        QCOMPARE(pane.text(), QStringLiteral("ab\r\nc"));
+        QCOMPARE(pane.textLength(), 5);
     }
 
     void typingNextToPlaceholdersTypesPlainText_data() {
@@ -151,12 +151,12 @@ private slots:
         pane.setText(text);
         selectDocumentRange(pane, anchor, position);
         type(pane, typed);
-        QCOMPARE(pane.Text(), expected);
+        QCOMPARE(pane.text(), expected);
 
         pane.setText(text);
         selectDocumentRange(pane, anchor, position);
         commitFromInputMethod(pane, typed);
-        QCOMPARE(pane.Text(), expected);
+        QCOMPARE(pane.text(), expected);
     }
 
     void textInsertedByTheWidgetsOwnCallsIsPlain_data() {
@@ -174,7 +174,7 @@ private slots:
         pane.setText(text);
         pane.moveCursor(QTextCursor::End);
         pane.insertPlainText(inserted);
-        QCOMPARE(pane.Text(), text + inserted);
+        QCOMPARE(pane.text(), text + inserted);
     }
 
     void typingAndPastingStopAtMaxLength_data() {
@@ -184,7 +184,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        const int max = TextPane::MaxLength;
+        const int max = TextPane::maxLength;
         const QString nearlyFull = filler(max - 1);
         const QString full = filler(max);
         QTest::newRow("a key that fits") << nearlyFull << max - 1 << max - 1 << "type"
@@ -234,8 +234,8 @@ private slots:
             putOnClipboardAsOtherProgram(input);
             paste(pane);
         }
-        QCOMPARE(pane.TextLength(), expected.size());
-        QVERIFY(pane.Text() == expected);
+        QCOMPARE(pane.textLength(), expected.size());
+        QVERIFY(pane.text() == expected);
     }
 
     // Rows end at word boundaries while a word fits, anywhere within a longer one,

@@ -16,13 +16,13 @@ enum class Side { left, top, width, height };
 float read(const TwipsControl& control, Side side) {
     switch (side) {
     case Side::left:
-        return control.Left();
+        return control.leftTwips();
     case Side::top:
-        return control.Top();
+        return control.topTwips();
     case Side::width:
-        return control.Width();
+        return control.widthTwips();
     case Side::height:
-        return control.Height();
+        return control.heightTwips();
     }
     return 0;
 }
@@ -100,12 +100,12 @@ private slots:
 
     void anotherMoveIsReadInPixels() {
         PlacedControl placed;
-        placed.control.Move(1000, 1000, 1000, 1000);
+        placed.control.moveTwips(1000, 1000, 1000, 1000);
         placed.child.setGeometry(10, 20, 30, 40);
-        QCOMPARE(placed.control.Left(), 150.0f);
-        QCOMPARE(placed.control.Top(), 300.0f);
-        QCOMPARE(placed.control.Width(), 450.0f);
-        QCOMPARE(placed.control.Height(), 600.0f);
+        QCOMPARE(placed.control.leftTwips(), 150.0f);
+        QCOMPARE(placed.control.topTwips(), 300.0f);
+        QCOMPARE(placed.control.widthTwips(), 450.0f);
+        QCOMPARE(placed.control.heightTwips(), 600.0f);
     }
 
     void aNegativeSizeBecomesNone_data() {
@@ -126,8 +126,8 @@ private slots:
         forms::Form form;
         form.setLeft(1234.5f);
         form.setTop(-22.5f);
-        QCOMPARE(form.Left(), 1234.5f);
-        QCOMPARE(form.Top(), -22.5f);
+        QCOMPARE(form.leftTwips(), 1234.5f);
+        QCOMPARE(form.topTwips(), -22.5f);
     }
 };
 

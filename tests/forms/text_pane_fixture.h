@@ -49,7 +49,7 @@ inline int unitsBefore(const QString& text, int place) {
 }
 
 inline void selectDocumentRange(TextPane& pane, int anchor, int position) {
-    const QString text = pane.Text();
+    const QString text = pane.text();
     pane.setSelection(unitsBefore(text, anchor), unitsBefore(text, position));
 }
 

@@ -42,10 +42,10 @@ Q_DECLARE_METATYPE(DialogAction)
 
 namespace {
 
-const QString OldKey = QStringLiteral("old-secret-Q7");
-const QString TypedKey = QStringLiteral("typed-secret-Z3");
-const QString CyrillicKey = QStringLiteral("Ключ к тайне");
-const QString UnreadableKeyMessage = QStringLiteral(
+const QString oldKey = QStringLiteral("old-secret-Q7");
+const QString typedKey = QStringLiteral("typed-secret-Z3");
+const QString cyrillicKey = QStringLiteral("Ключ к тайне");
+const QString unreadableKeyMessage = QStringLiteral(
     "Сохранённый ключ не удалось прочитать: он защищён другим главным ключом, или данные "
     "повреждены.\nДействует ключ по умолчанию.\n\nСохранённый ключ останется как есть, пока вы "
     "не подтвердите новый ключ в окне «Ключ».");
@@ -178,7 +178,7 @@ void showAndAnswer(Form2& dialog, const DialogAction& answer) {
             dialog.hide();
         }
     });
-    dialog.ShowModal();
+    dialog.showModal();
     QVERIFY(answered);
     QVERIFY2(!leftOpen, "the dialog was still shown after the answer");
 }
@@ -240,7 +240,7 @@ private slots:
 
     void cleanup() {
         for (const QString& message : recordedMessages())
-            for (const QString& key : {OldKey, TypedKey, CyrillicKey, longKey().left(20)})
+            for (const QString& key : {oldKey, typedKey, cyrillicKey, longKey().left(20)})
                 QVERIFY2(!message.contains(key), "a key appeared in a message");
         RegistryHive::reopenForTests();
         folders_.reset();
@@ -250,8 +250,8 @@ private slots:
         Form2 dialog;
         Forms::Load(dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Ключ"));
-        QCOMPARE(dialog.ScaleWidth(), 2505.0f);
-        QCOMPARE(dialog.ScaleHeight(), 1095.0f);
+        QCOMPARE(dialog.clientWidthTwips(), 2505.0f);
+        QCOMPARE(dialog.clientHeightTwips(), 1095.0f);
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         const Qt::WindowFlags flags = dialog.windowFlags();
         for (const Qt::WindowType hint :
@@ -302,7 +302,7 @@ private slots:
             << Arrangement([] { settings::CreateKey(settings::HKEY_CURRENT_USER, keyPath()); })
             << DefaultKey() << false;
         QTest::newRow("empty plain text") << plain({}) << DefaultKey() << false;
-        QTest::newRow("plain text") << plain(OldKey.toLatin1()) << OldKey << false;
+        QTest::newRow("plain text") << plain(oldKey.toLatin1()) << oldKey << false;
         QTest::newRow("plain text ended by a NUL")
             << plain(QByteArray("abc\0", 4)) << QStringLiteral("abc") << false;
         QTest::newRow("plain text after a NUL")
@@ -311,8 +311,8 @@ private slots:
             << plain("\xCA\xEB\xFE\xF7") << QStringLiteral("Ключ") << false;
         QTest::newRow("plain, longer than 32,765 characters")
             << plain(ansi(longKey())) << longKey() << false;
-        QTest::newRow("protected") << sealed(OldKey) << OldKey << false;
-        QTest::newRow("protected Cyrillic") << sealed(CyrillicKey) << CyrillicKey << false;
+        QTest::newRow("protected") << sealed(oldKey) << oldKey << false;
+        QTest::newRow("protected Cyrillic") << sealed(cyrillicKey) << cyrillicKey << false;
         QTest::newRow("protected, longer than 32,765 characters")
             << sealed(longKey()) << longKey() << false;
         QTest::newRow("protected empty text") << sealed(QString()) << DefaultKey() << false;
@@ -320,24 +320,24 @@ private slots:
             storeValue(settings::REG_DWORD, QByteArray(4, '\x07'));
         }) << DefaultKey() << false;
         QTest::newRow("expandable text")
-            << Arrangement([] { storeValue(settings::REG_EXPAND_SZ, OldKey.toLatin1()); })
+            << Arrangement([] { storeValue(settings::REG_EXPAND_SZ, oldKey.toLatin1()); })
             << DefaultKey() << false;
         QTest::newRow("binary that was never protected")
-            << Arrangement([] { storeValue(settings::REG_BINARY, OldKey.toLatin1()); })
+            << Arrangement([] { storeValue(settings::REG_BINARY, oldKey.toLatin1()); })
             << DefaultKey() << true;
-        QTest::newRow("protected, then damaged") << sealed(OldKey, [] {
+        QTest::newRow("protected, then damaged") << sealed(oldKey, [] {
             RawValue value = *storedValue();
             value.bytes[value.bytes.size() / 2] = char(value.bytes[value.bytes.size() / 2] ^ 1);
             storeValue(value.type, value.bytes);
         }) << DefaultKey() << true;
         QTest::newRow("sealed under another master key")
-            << sealed(OldKey, [] { replaceMasterKeyFile(randomBytes(32)); }) << DefaultKey()
+            << sealed(oldKey, [] { replaceMasterKeyFile(randomBytes(32)); }) << DefaultKey()
             << true;
         QTest::newRow("master key file gone")
-            << sealed(OldKey, [] { QVERIFY(QFile::remove(masterKeyFile())); }) << DefaultKey()
+            << sealed(oldKey, [] { QVERIFY(QFile::remove(masterKeyFile())); }) << DefaultKey()
             << true;
         QTest::newRow("master key file empty")
-            << sealed(OldKey, [] { replaceMasterKeyFile({}); }) << DefaultKey() << true;
+            << sealed(oldKey, [] { replaceMasterKeyFile({}); }) << DefaultKey() << true;
     }
 
     // Loading only reads, and says so when a stored block does not open. The
@@ -356,7 +356,7 @@ private slots:
         QVERIFY(storedValue() == before);
         QCoreApplication::processEvents();
         QCOMPARE(forms::MessageBoxes::shownTexts(),
-                 unreadable ? QStringList{UnreadableKeyMessage} : QStringList());
+                 unreadable ? QStringList{unreadableKeyMessage} : QStringList());
         Forms::Unload(dialog);
         if (unreadable)
             QVERIFY(storedValue() == before);
@@ -367,29 +367,29 @@ private slots:
     // Confirming a key in the run that found the stored block unreadable
     // replaces it, and shut-down then stores the field again.
     void aConfirmedKeyReplacesABlockThatDoesNotOpen() {
-        storeProtected(OldKey);
+        storeProtected(oldKey);
         replaceMasterKeyFile(randomBytes(32));
         Form2 dialog;
         Forms::Load(dialog);
         QCOMPARE(CurrentKey, DefaultKey());
         showAndAnswer(dialog, [](Form2& shown) {
-            typeKey(shown, TypedKey);
+            typeKey(shown, typedKey);
             clickOk(shown);
         });
-        QCOMPARE(forms::MessageBoxes::shownTexts(), QStringList{UnreadableKeyMessage});
-        QCOMPARE(storedProtectedKey(), std::optional<QString>(TypedKey));
-        dialog.Text1->setText(CyrillicKey);
+        QCOMPARE(forms::MessageBoxes::shownTexts(), QStringList{unreadableKeyMessage});
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(typedKey));
+        dialog.Text1->setText(cyrillicKey);
         Forms::Unload(dialog);
-        QCOMPARE(storedProtectedKey(), std::optional<QString>(CyrillicKey));
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(cyrillicKey));
     }
 
     void aConfirmedKeyIsStoredProtected_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("byEnter");
         QTest::addColumn<QByteArray>("storedBytes");
-        QTest::newRow("OK clicked") << TypedKey << false << TypedKey.toLatin1();
-        QTest::newRow("Enter in the field") << TypedKey << true << TypedKey.toLatin1();
-        QTest::newRow("Cyrillic") << CyrillicKey << false
+        QTest::newRow("OK clicked") << typedKey << false << typedKey.toLatin1();
+        QTest::newRow("Enter in the field") << typedKey << true << typedKey.toLatin1();
+        QTest::newRow("Cyrillic") << cyrillicKey << false
                                   << QByteArray("\xCA\xEB\xFE\xF7\x20\xEA\x20\xF2\xE0\xE9\xED\xE5");
     }
 
@@ -407,7 +407,7 @@ private slots:
                 clickOk(shown);
             QVERIFY(!shown.isVisible());
         });
-        QVERIFY(dialog.IsLoaded());
+        QVERIFY(dialog.isLoaded());
         QCOMPARE(CurrentKey, key);
         QCOMPARE(dialog.Text1->text(), key);
         const std::optional<RawValue> value = storedValue();
@@ -423,15 +423,15 @@ private slots:
     }
 
     void aPlainKeyIsReplacedByItsProtectedFormOnOk() {
-        storeValue(settings::REG_SZ, OldKey.toLatin1());
+        storeValue(settings::REG_SZ, oldKey.toLatin1());
         Form2 dialog;
         Forms::Load(dialog);
         showAndAnswer(dialog, clickOk);
         const std::optional<RawValue> value = storedValue();
         QVERIFY(value);
         QCOMPARE(value->type, settings::REG_BINARY);
-        QVERIFY(!value->bytes.contains(OldKey.toLatin1()));
-        QCOMPARE(storedProtectedKey(), std::optional<QString>(OldKey));
+        QVERIFY(!value->bytes.contains(oldKey.toLatin1()));
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(oldKey));
     }
 
     // The cipher would see each character the code page lacks as '?': "漢😀" and
@@ -474,18 +474,18 @@ private slots:
     void requestsThatKeepTheDialogOpen() {
         QFETCH(DialogAction, request);
         QFETCH(QString, told);
-        storeProtected(OldKey);
+        storeProtected(oldKey);
         const std::optional<RawValue> before = storedValue();
         Form2 dialog;
         Forms::Load(dialog);
         showAndAnswer(dialog, [&](Form2& shown) {
             request(shown);
             QVERIFY(shown.isVisible());
-            QCOMPARE(CurrentKey, OldKey);
+            QCOMPARE(CurrentKey, oldKey);
             QVERIFY(storedValue() == before);
             clickCancel(shown);
         });
-        QCOMPARE(dialog.Text1->text(), OldKey);
+        QCOMPARE(dialog.Text1->text(), oldKey);
         const QStringList shownTexts = forms::MessageBoxes::shownTexts();
         QCOMPARE(shownTexts.size(), told.isEmpty() ? 0 : 1);
         if (!told.isEmpty())
@@ -501,19 +501,19 @@ private slots:
 
     void cancellingDropsTheEdit() {
         QFETCH(DialogAction, cancel);
-        storeProtected(OldKey);
+        storeProtected(oldKey);
         const std::optional<RawValue> before = storedValue();
         Form2 dialog;
         Forms::Load(dialog);
         showAndAnswer(dialog, [&](Form2& shown) {
-            typeKey(shown, TypedKey);
+            typeKey(shown, typedKey);
             cancel(shown);
             QVERIFY(!shown.isVisible());
         });
-        QCOMPARE(CurrentKey, OldKey);
+        QCOMPARE(CurrentKey, oldKey);
         QVERIFY(storedValue() == before);
         showAndAnswer(dialog, [](Form2& shown) {
-            QCOMPARE(shown.Text1->text(), OldKey);
+            QCOMPARE(shown.Text1->text(), oldKey);
             clickCancel(shown);
         });
     }
@@ -523,15 +523,15 @@ private slots:
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QString>("expected");
         QTest::newRow("background, then OK") << true << true << DefaultKey();
-        QTest::newRow("background, then Отмена") << true << false << OldKey;
-        QTest::newRow("in the field, then OK") << false << true << OldKey;
+        QTest::newRow("background, then Отмена") << true << false << oldKey;
+        QTest::newRow("in the field, then OK") << false << true << oldKey;
     }
 
     void doubleClickPutsTheDefaultKeyInTheField() {
         QFETCH(bool, onBackground);
         QFETCH(bool, confirm);
         QFETCH(QString, expected);
-        storeProtected(OldKey);
+        storeProtected(oldKey);
         const std::optional<RawValue> before = storedValue();
         Form2 dialog;
         Forms::Load(dialog);
@@ -540,8 +540,8 @@ private slots:
                 QTest::mouseDClick(&shown, Qt::LeftButton, {}, background());
             else
                 QTest::mouseDClick(shown.Text1, Qt::LeftButton);
-            QCOMPARE(shown.Text1->text(), onBackground ? DefaultKey() : OldKey);
-            QCOMPARE(CurrentKey, OldKey);
+            QCOMPARE(shown.Text1->text(), onBackground ? DefaultKey() : oldKey);
+            QCOMPARE(CurrentKey, oldKey);
             if (confirm)
                 clickOk(shown);
             else
@@ -627,35 +627,35 @@ private slots:
     // ends as with Отмена, and the key in force and the store stay.
     void closingTheShownDialogThroughTheWindowManagerCancels() {
         QFETCH(QString, edit);
-        storeProtected(OldKey);
+        storeProtected(oldKey);
         Form2 dialog;
         Forms::Load(dialog);
         showAndAnswer(dialog, [&](Form2& shown) {
             typeKey(shown, edit);
             shown.close();
         });
-        QVERIFY(dialog.IsLoaded());
+        QVERIFY(dialog.isLoaded());
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(CurrentKey, OldKey);
-        QCOMPARE(dialog.Text1->text(), OldKey);
-        QCOMPARE(storedProtectedKey(), std::optional<QString>(OldKey));
+        QCOMPARE(CurrentKey, oldKey);
+        QCOMPARE(dialog.Text1->text(), oldKey);
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(oldKey));
     }
 
     // As the main window's shut-down does it: the hidden dialog is unloaded,
     // and the next key command loads it again from what was stored.
     void unloadingStoresTheKeyForTheNextShowing() {
-        storeValue(settings::REG_SZ, OldKey.toLatin1());
+        storeValue(settings::REG_SZ, oldKey.toLatin1());
         Form2 dialog;
         Forms::Load(dialog);
         Forms::Unload(dialog);
-        QVERIFY(!dialog.IsLoaded());
-        QCOMPARE(storedProtectedKey(), std::optional<QString>(OldKey));
+        QVERIFY(!dialog.isLoaded());
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(oldKey));
 
         CurrentKey = QStringLiteral("set by no load");
         showAndAnswer(dialog, [](Form2& shown) {
-            QVERIFY(shown.IsLoaded());
-            QCOMPARE(CurrentKey, OldKey);
-            QCOMPARE(shown.Text1->text(), OldKey);
+            QVERIFY(shown.isLoaded());
+            QCOMPARE(CurrentKey, oldKey);
+            QCOMPARE(shown.Text1->text(), oldKey);
             clickCancel(shown);
         });
     }
@@ -663,7 +663,7 @@ private slots:
     // Without a usable master key nothing can be protected; the key stored
     // before must survive rather than be replaced by an empty value.
     void withoutDataProtectionTheStoredKeyIsKept() {
-        storeProtected(OldKey);
+        storeProtected(oldKey);
         const std::optional<RawValue> before = storedValue();
         const QString keptAside = masterKeyFile() + QStringLiteral(".aside");
         QVERIFY(QFile::rename(masterKeyFile(), keptAside));
@@ -673,10 +673,10 @@ private slots:
             Forms::Load(dialog);
             QCOMPARE(CurrentKey, DefaultKey());
             showAndAnswer(dialog, [](Form2& shown) {
-                typeKey(shown, TypedKey);
+                typeKey(shown, typedKey);
                 clickOk(shown);
             });
-            QCOMPARE(CurrentKey, TypedKey);
+            QCOMPARE(CurrentKey, typedKey);
             Forms::Unload(dialog);
             QVERIFY(storedValue() == before);
         }
@@ -684,7 +684,7 @@ private slots:
         QVERIFY(QFile::rename(keptAside, masterKeyFile()));
         Form2 nextRun;
         Forms::Load(nextRun);
-        QCOMPARE(CurrentKey, OldKey);
+        QCOMPARE(CurrentKey, oldKey);
     }
 
 private:

@@ -30,8 +30,8 @@ public:
         active_ = QTest::qWaitForWindowActive(window_.get());
     }
     ~OpenMainWindow() {
-        while (forms::Forms::Count() > 0)
-            forms::Forms::Unload(forms::Forms::At(forms::Forms::Count() - 1));
+        while (forms::Forms::count() > 0)
+            forms::Forms::Unload(forms::Forms::at(forms::Forms::count() - 1));
         forms::Forms::setOnLastUnloaded({});
     }
 

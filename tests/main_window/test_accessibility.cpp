@@ -114,7 +114,7 @@ private slots:
             names << child->text(QAccessible::Name);
         }
         QCOMPARE(separators, 1);
-        QCOMPARE(names.size(), main_window::ButtonCount + 3);
+        QCOMPARE(names.size(), main_window::buttonCount + 3);
         QVERIFY(names.contains(QStringLiteral("Готов к работе")));
         for (forms::SeparatorLine* line : w->Line1)
             QCOMPARE(main->indexOfChild(QAccessible::queryAccessibleInterface(line)), -1);

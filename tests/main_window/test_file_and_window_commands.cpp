@@ -72,7 +72,7 @@ private slots:
         w.click(Command::save);
         QCOMPARE(w->Text2->Tag(), path + QStringLiteral(".txt"));
         QCOMPARE(contentsOf(path + QStringLiteral(".txt")),
-                 platform::CodePage::active().encode(w->Text2->Text()));
+                 platform::CodePage::active().encode(w->Text2->text()));
 
         w.click(Command::clearAll);
         w.clickInto(w->Text2);
@@ -80,7 +80,7 @@ private slots:
         w.click(Command::open);
         QVERIFY(w->Text2->hasFocus());
         w.click(Command::encryptOrDecrypt);
-        QCOMPARE(w->Text1->Text(), source);
+        QCOMPARE(w->Text1->text(), source);
         QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
     }
 
@@ -98,7 +98,7 @@ private slots:
         w.click(Command::about);
         QCOMPARE(caption, QStringLiteral("О Программе \"Тайнослов\""));
         QTRY_VERIFY(w->Text2->hasFocus());
-        QCOMPARE(forms::Forms::Count(), 2);
+        QCOMPARE(forms::Forms::count(), 2);
     }
 
     void aboutDuringARunHoldsTheRunUntilItCloses() {
@@ -117,8 +117,8 @@ private slots:
         });
         w.click(Command::encryptOrDecrypt);
         QVERIFY(runningWhileShown);
-        QVERIFY(!w->Text2->Text().isEmpty());
-        QCOMPARE(w->Text2->TextLength(), source.size());
+        QVERIFY(!w->Text2->text().isEmpty());
+        QCOMPARE(w->Text2->textLength(), source.size());
     }
 };
 

@@ -25,8 +25,8 @@ private slots:
         QCOMPARE(w->commandButton(Command::encryptOrDecrypt)->geometry(), QRect(248, 8, 42, 42));
         QCOMPARE(w->Text1->width(), w->width() - 16);
         QCOMPARE(w->LabelStatus->height(), 34);
-        QCOMPARE(w->Text1->Top(), 420.0f);
-        QCOMPARE(w->Text2->Top() + w->Text2->Height(), w->ScaleHeight() - 300);
+        QCOMPARE(w->Text1->topTwips(), 420.0f);
+        QCOMPARE(w->Text2->topTwips() + w->Text2->heightTwips(), w->clientHeightTwips() - 300);
     }
 };
 

@@ -52,9 +52,9 @@ private slots:
 
     void startUpLoadsTheDialogHiddenWithTheDefaultKey() {
         OpenMainWindow w;
-        QVERIFY(w->form2.IsLoaded());
+        QVERIFY(w->form2.isLoaded());
         QVERIFY(!w->form2.isVisible());
-        QCOMPARE(&forms::Forms::At(1), &w->form2);
+        QCOMPARE(&forms::Forms::at(1), &w->form2);
         QCOMPARE(key_dialog::CurrentKey, key_dialog::DefaultKey());
     }
 
@@ -93,7 +93,7 @@ private slots:
         w.clickInto(w->Text1);
         w->Text1->setText(QStringLiteral("plain text"));
         w.click(Command::encryptOrDecrypt);
-        QCOMPARE(w->Text2->Text(),
+        QCOMPARE(w->Text2->text(),
                  cipherOf(QStringLiteral("plain text"), QStringLiteral("Новый ключ")));
     }
 
@@ -110,7 +110,7 @@ private slots:
         });
         w.click(Command::encryptOrDecrypt);
         QVERIFY(shownModal);
-        QCOMPARE(w->Text2->Text(), cipherOf(source, sameLengthKey));
+        QCOMPARE(w->Text2->text(), cipherOf(source, sameLengthKey));
     }
 
     void theKeyIsStoredAtShutDownAndInForceAtTheNextStart() {
@@ -122,8 +122,8 @@ private slots:
             key_dialog::CurrentKey = key_dialog::DefaultKey();
             w->form2.Text1->setText(QStringLiteral("changed just before closing"));
             w->close();
-            QVERIFY(!w->IsLoaded());
-            QVERIFY(!w->form2.IsLoaded());
+            QVERIFY(!w->isLoaded());
+            QVERIFY(!w->form2.isLoaded());
         }
         key_dialog::CurrentKey.clear();
         OpenMainWindow again;
@@ -136,11 +136,11 @@ private slots:
         w->form2.Text1->setText(QStringLiteral("stored by the cancelled close"));
         QTimer::singleShot(0, &*w, [&] { w->close(); });
         w.click(Command::encryptOrDecrypt);
-        QVERIFY(w->IsLoaded());
-        QVERIFY(!w->form2.IsLoaded());
+        QVERIFY(w->isLoaded());
+        QVERIFY(!w->form2.isLoaded());
         QCOMPARE(key_dialog::CurrentKey, QStringLiteral("stored by the cancelled close"));
         w->close();
-        QVERIFY(!w->IsLoaded());
+        QVERIFY(!w->isLoaded());
     }
 
 private:

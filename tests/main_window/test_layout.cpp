@@ -14,18 +14,18 @@ namespace {
 
 // The arrangement every complete layout pass leaves behind.
 void verifyArrangement(const main_window::Form1& w) {
-    const float width = w.ScaleWidth() - 120;
-    QCOMPARE(w.Text1->Top(), 420.0f);
-    QCOMPARE(w.Image1->Top(), w.Text1->Top() + w.Text1->Height());
-    QCOMPARE(w.Text2->Top(), w.Image1->Top() + 50);
-    QCOMPARE(w.Text2->Top() + w.Text2->Height(), w.ScaleHeight() - 300);
-    QCOMPARE(w.LabelStatus->Top(), w.ScaleHeight() - w.LabelStatus->Height());
-    QCOMPARE(w.LabelStatus->Height(), 255.0f);
-    for (const float controlWidth :
-         {w.Text1->Width(), w.Text2->Width(), w.LabelStatus->Width(), w.Image1->Width()})
+    const float width = w.clientWidthTwips() - 120;
+    QCOMPARE(w.Text1->topTwips(), 420.0f);
+    QCOMPARE(w.Image1->topTwips(), w.Text1->topTwips() + w.Text1->heightTwips());
+    QCOMPARE(w.Text2->topTwips(), w.Image1->topTwips() + 50);
+    QCOMPARE(w.Text2->topTwips() + w.Text2->heightTwips(), w.clientHeightTwips() - 300);
+    QCOMPARE(w.LabelStatus->topTwips(), w.clientHeightTwips() - w.LabelStatus->heightTwips());
+    QCOMPARE(w.LabelStatus->heightTwips(), 255.0f);
+    for (const float controlWidth : {w.Text1->widthTwips(), w.Text2->widthTwips(),
+                                     w.LabelStatus->widthTwips(), w.Image1->widthTwips()})
         QCOMPARE(controlWidth, width);
-    QCOMPARE(w.Image1->Left(), 60.0f);
-    QCOMPARE(w.LabelStatus->Left(), 120.0f);
+    QCOMPARE(w.Image1->leftTwips(), 60.0f);
+    QCOMPARE(w.LabelStatus->leftTwips(), 120.0f);
 }
 
 void sendBarMouse(main_window::Form1& w, QEvent::Type type, Qt::MouseButton button,
@@ -56,10 +56,10 @@ class LayoutTest : public QObject {
 private slots:
     void theFirstPassStartsFromTheDesignPlaces() {
         main_window::Form1 w;
-        QCOMPARE(w.Image1->Top(), 2700.0f);
+        QCOMPARE(w.Image1->topTwips(), 2700.0f);
         w.setHeight(6000);
-        const float expected = w.ScaleHeight() * 2700.0f / (2295.0f + 720 + 50 + 2355);
-        QCOMPARE(w.Image1->Top(), expected);
+        const float expected = w.clientHeightTwips() * 2700.0f / (2295.0f + 720 + 50 + 2355);
+        QCOMPARE(w.Image1->topTwips(), expected);
         verifyArrangement(w);
     }
 
@@ -73,10 +73,11 @@ private slots:
         QFETCH(float, newHeight);
         OpenMainWindow w;
         w->setHeight(6500);
-        const float before = w->Image1->Top();
-        const float clientBefore = w->ScaleHeight();
+        const float before = w->Image1->topTwips();
+        const float clientBefore = w->clientHeightTwips();
         w->setHeight(newHeight);
-        QVERIFY(qAbs(w->Image1->Top() - before * w->ScaleHeight() / clientBefore) < 0.5f);
+        QVERIFY(qAbs(w->Image1->topTwips() - before * w->clientHeightTwips() / clientBefore) <
+                0.5f);
         verifyArrangement(*w);
     }
 
@@ -95,12 +96,12 @@ private slots:
         OpenMainWindow w;
         w->setWidth(width);
         w->setHeight(height);
-        QVERIFY(w->Width() >= 7220);
-        QVERIFY(w->Height() >= 5000);
+        QVERIFY(w->widthTwips() >= 7220);
+        QVERIFY(w->heightTwips() >= 5000);
         QVERIFY(w->isEnabled());
         verifyArrangement(*w);
-        QVERIFY(w->Text1->Height() >= 1000);
-        QVERIFY(w->Text2->Height() >= 1000);
+        QVERIFY(w->Text1->heightTwips() >= 1000);
+        QVERIFY(w->Text2->heightTwips() >= 1000);
     }
 
     // Dark on the left, light on the right of each separator's x.
@@ -141,41 +142,41 @@ private slots:
         OpenMainWindow w;
         w->setHeight(9000);
         pressBar(*w, 0);
-        dragBar(*w, barTop - w->Image1->Top());
+        dragBar(*w, barTop - w->Image1->topTwips());
         releaseBar(*w, 0);
         if (shrunkByTheUser)
             w->resize(w->width(), 0);
         else
             w->setHeight(5000);
-        QCOMPARE(w->Height(), 5000.0f);
+        QCOMPARE(w->heightTwips(), 5000.0f);
         verifyArrangement(*w);
-        const float client = w->ScaleHeight();
+        const float client = w->clientHeightTwips();
         if (sourcePaneAtLeast) {
-            QCOMPARE(w->Text1->Height(), 1000.0f);
-            QCOMPARE(w->Image1->Top(), 1420.0f);
-            QCOMPARE(w->Text2->Top(), 1470.0f);
-            QCOMPARE(w->Text2->Height(), client - 1770);
+            QCOMPARE(w->Text1->heightTwips(), 1000.0f);
+            QCOMPARE(w->Image1->topTwips(), 1420.0f);
+            QCOMPARE(w->Text2->topTwips(), 1470.0f);
+            QCOMPARE(w->Text2->heightTwips(), client - 1770);
         } else {
-            QCOMPARE(w->Text2->Height(), 1000.0f);
-            QCOMPARE(w->Text2->Top(), client - 1300);
-            QCOMPARE(w->Image1->Top(), client - 1350);
-            QCOMPARE(w->Text1->Height(), client - 1770);
+            QCOMPARE(w->Text2->heightTwips(), 1000.0f);
+            QCOMPARE(w->Text2->topTwips(), client - 1300);
+            QCOMPARE(w->Image1->topTwips(), client - 1350);
+            QCOMPARE(w->Text1->heightTwips(), client - 1770);
         }
     }
 
     void draggingMovesTheGrabbedPointWithThePointer() {
         OpenMainWindow w;
         w->setHeight(8000);
-        const float start = w->Image1->Top();
+        const float start = w->Image1->topTwips();
         pressBar(*w, 30);
         QVERIFY(w->dragging());
         dragBar(*w, 30 + 600);
-        QCOMPARE(w->Image1->Top(), start + 600);
+        QCOMPARE(w->Image1->topTwips(), start + 600);
         verifyArrangement(*w);
         releaseBar(*w, 30);
         QVERIFY(!w->dragging());
         dragBar(*w, 30 + 600);
-        QCOMPARE(w->Image1->Top(), start + 600);
+        QCOMPARE(w->Image1->topTwips(), start + 600);
     }
 
     void theGrabOffsetIsRoundedHalfToEven_data() {
@@ -191,10 +192,10 @@ private slots:
         QFETCH(float, kept);
         OpenMainWindow w;
         w->setHeight(8000);
-        const float start = w->Image1->Top();
+        const float start = w->Image1->topTwips();
         pressBar(*w, grab);
         dragBar(*w, grab + 300);
-        QCOMPARE(w->Image1->Top(), start + 300 + grab - kept);
+        QCOMPARE(w->Image1->topTwips(), start + 300 + grab - kept);
     }
 
     void aDragEndsAtAPanesLeast_data() {
@@ -211,15 +212,15 @@ private slots:
         dragBar(*w, 30 + move);
         QVERIFY(!w->dragging());
         if (move < 0) {
-            QCOMPARE(w->Text1->Height(), 1000.0f);
-            QCOMPARE(w->Image1->Top(), 1420.0f);
+            QCOMPARE(w->Text1->heightTwips(), 1000.0f);
+            QCOMPARE(w->Image1->topTwips(), 1420.0f);
         } else {
-            QCOMPARE(w->Text2->Height(), 1000.0f);
-            QCOMPARE(w->Text2->Top() + w->Text2->Height(), w->ScaleHeight() - 300);
+            QCOMPARE(w->Text2->heightTwips(), 1000.0f);
+            QCOMPARE(w->Text2->topTwips() + w->Text2->heightTwips(), w->clientHeightTwips() - 300);
         }
-        const float limit = w->Image1->Top();
+        const float limit = w->Image1->topTwips();
         dragBar(*w, -move);
-        QCOMPARE(w->Image1->Top(), limit);
+        QCOMPARE(w->Image1->topTwips(), limit);
     }
 
     void onlyTheLeftButtonAloneDrags_data() {
@@ -235,10 +236,10 @@ private slots:
         QFETCH(int, held);
         OpenMainWindow w;
         w->setHeight(8000);
-        const float start = w->Image1->Top();
+        const float start = w->Image1->topTwips();
         pressBar(*w, 30, Qt::MouseButton(pressed));
         dragBar(*w, 500, Qt::MouseButtons(held));
-        QCOMPARE(w->Image1->Top(), start);
+        QCOMPARE(w->Image1->topTwips(), start);
         QCOMPARE(w->LabelStatus->text(), splitterHint.toString());
         releaseBar(*w, 30, Qt::RightButton);
         QVERIFY(!w->dragging());
@@ -247,15 +248,15 @@ private slots:
     void aMinimisedWindowIsLeftAloneAndLaidOutWhenRestored() {
         OpenMainWindow w;
         w->setHeight(7000);
-        const float barTop = w->Image1->Top();
+        const float barTop = w->Image1->topTwips();
         w->showMinimized();
         QTRY_VERIFY(w->isMinimized());
         w->setHeight(9000);
-        QCOMPARE(w->Image1->Top(), barTop);
+        QCOMPARE(w->Image1->topTwips(), barTop);
         w->showNormal();
         QTRY_VERIFY(!w->isMinimized());
         verifyArrangement(*w);
-        QVERIFY(w->Image1->Top() > barTop);
+        QVERIFY(w->Image1->topTwips() > barTop);
     }
 };
 

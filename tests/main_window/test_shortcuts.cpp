@@ -81,7 +81,7 @@ private slots:
                                              QString::fromLatin1(standards.key(i)))));
             }
         }
-        QCOMPARE(taken.size(), main_window::ButtonCount);
+        QCOMPARE(taken.size(), main_window::buttonCount);
     }
 
     void eachButtonTellsItsKeysAndKeepsItsToolTip() {
@@ -103,11 +103,11 @@ private slots:
         w.clickInto(w->Text1);
         test_support::typeText(w->Text1, QStringLiteral("Тайна"));
         pressCommand(Command::encryptOrDecrypt);
-        QCOMPARE(w->Text1->Text(), QStringLiteral("Тайна"));
-        QCOMPARE(w->Text2->Text(), encryptedWithCurrentKey(QStringLiteral("Тайна")));
+        QCOMPARE(w->Text1->text(), QStringLiteral("Тайна"));
+        QCOMPARE(w->Text2->text(), encryptedWithCurrentKey(QStringLiteral("Тайна")));
         QVERIFY(w->Text2->hasFocus());
         pressCommand(Command::encryptOrDecrypt);
-        QCOMPARE(w->Text1->Text(), QStringLiteral("Тайна"));
+        QCOMPARE(w->Text1->text(), QStringLiteral("Тайна"));
         QVERIFY(w->Text1->hasFocus());
     }
 
@@ -135,16 +135,16 @@ private slots:
         forms::TextPane* current = currentPane == 1 ? w->Text1 : w->Text2;
         w.clickInto(current);
         pressCommand(command);
-        QCOMPARE(w->Text1->Text(), left1);
-        QCOMPARE(w->Text2->Text(), left2);
+        QCOMPARE(w->Text1->text(), left1);
+        QCOMPARE(w->Text2->text(), left2);
         QVERIFY(current->hasFocus());
     }
 
     void fileKeysAskForTheirFile_data() {
         QTest::addColumn<Command>("command");
         QTest::addColumn<int>("kind");
-        QTest::newRow("open") << Command::open << int(forms::FileDialogs::Request::Kind::Open);
-        QTest::newRow("save") << Command::save << int(forms::FileDialogs::Request::Kind::Save);
+        QTest::newRow("open") << Command::open << int(forms::FileDialogs::Request::Kind::open);
+        QTest::newRow("save") << Command::save << int(forms::FileDialogs::Request::Kind::save);
     }
 
     void fileKeysAskForTheirFile() {
@@ -186,7 +186,7 @@ private slots:
     void theExitKeyEndsTheProgram() {
         OpenMainWindow w;
         pressCommand(Command::exit);
-        QVERIFY(!w->IsLoaded());
+        QVERIFY(!w->isLoaded());
         QCOMPARE(w.programEnds(), 1);
     }
 
@@ -209,9 +209,9 @@ private slots:
         });
         pressCommand(Command::encryptOrDecrypt);
         QVERIFY(runningWhenPressed);
-        QCOMPARE(w->Text2->Text(), QString());
+        QCOMPARE(w->Text2->text(), QString());
         QVERIFY(!w->running());
-        QVERIFY(w->IsLoaded());
+        QVERIFY(w->isLoaded());
         QVERIFY(w->Text2->hasFocus());
         QCOMPARE(w.programEnds(), 0);
     }
@@ -221,7 +221,7 @@ private slots:
         w->Text2->setText(QStringLiteral("kept"));
         w.clickInto(w->Text2);
         pressCommand(Command::stop);
-        QCOMPARE(w->Text2->Text(), QStringLiteral("kept"));
+        QCOMPARE(w->Text2->text(), QStringLiteral("kept"));
         QVERIFY(w->Text2->hasFocus());
         QVERIFY(!w->running());
     }
@@ -232,8 +232,8 @@ private slots:
         w->Text1->setText(source);
         QTimer::singleShot(0, &*w, [&] { pressCommand(Command::clearAll); });
         pressCommand(Command::encryptOrDecrypt);
-        QCOMPARE(w->Text1->Text(), QString());
-        QCOMPARE(w->Text2->Text(), encryptedWithCurrentKey(source));
+        QCOMPARE(w->Text1->text(), QString());
+        QCOMPARE(w->Text2->text(), encryptedWithCurrentKey(source));
     }
 
     // The main window's keys belong to it alone: in the key dialog they type
@@ -244,7 +244,7 @@ private slots:
         bool clearedMeanwhile = true;
         QTimer::singleShot(0, &*w, [&] {
             pressCommand(Command::clearAll);
-            clearedMeanwhile = w->Text1->Text().isEmpty();
+            clearedMeanwhile = w->Text1->text().isEmpty();
             w->form2.hide();
         });
         pressCommand(Command::key);

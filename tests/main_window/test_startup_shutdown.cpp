@@ -54,10 +54,10 @@ private slots:
 
     void theFirstRunOpensCentredAtTheLeastSize() {
         OpenMainWindow w;
-        QCOMPARE(w->Width(), 7220.0f);
-        QCOMPARE(w->Height(), 5000.0f);
-        QCOMPARE(w->Left(), (forms::Form::ScreenWidth() - 7220) / 2);
-        QCOMPARE(w->Top(), (forms::Form::ScreenHeight() - 5000) / 2);
+        QCOMPARE(w->widthTwips(), 7220.0f);
+        QCOMPARE(w->heightTwips(), 5000.0f);
+        QCOMPARE(w->leftTwips(), (forms::Form::screenWidthTwips() - 7220) / 2);
+        QCOMPARE(w->topTwips(), (forms::Form::screenHeightTwips() - 5000) / 2);
         QCOMPARE(w->currentPane(), 1);
         QCOMPARE(w->positionRegPath(), positionPath());
         QCOMPARE(settings::CreateKey(settings::HKEY_CURRENT_USER, positionPath()),
@@ -66,8 +66,8 @@ private slots:
     }
 
     void theStoredPlacementIsApplied_data() {
-        const float screenWidth = forms::Form::ScreenWidth();
-        const float screenHeight = forms::Form::ScreenHeight();
+        const float screenWidth = forms::Form::screenWidthTwips();
+        const float screenHeight = forms::Form::screenHeightTwips();
         QTest::addColumn<std::optional<int>>("width");
         QTest::addColumn<std::optional<int>>("height");
         QTest::addColumn<std::optional<int>>("left");
@@ -108,7 +108,7 @@ private slots:
         main_window::Form1 w;
         forms::Forms::setOnLastUnloaded({});
         forms::Forms::Load(w);
-        QCOMPARE(QRectF(w.Left(), w.Top(), w.Width(), w.Height()), expected);
+        QCOMPARE(QRectF(w.leftTwips(), w.topTwips(), w.widthTwips(), w.heightTwips()), expected);
         forms::Forms::Unload(w);
     }
 
@@ -131,8 +131,8 @@ private slots:
             w->setTop(float(place.y()));
             // Only a change of size records the placement.
             w->setHeight(6315);
-            forms::Forms::Unload(*w, forms::UnloadByCloseBox);
-            QVERIFY(!w->IsLoaded());
+            forms::Forms::Unload(*w, forms::unloadByCloseBox);
+            QVERIFY(!w->isLoaded());
             QCOMPARE(w.programEnds(), 1);
         }
         QCOMPARE(storedValue("MeWidth"), 8100);
@@ -140,7 +140,8 @@ private slots:
         QCOMPARE(storedValue("MeLeft"), stored.x());
         QCOMPARE(storedValue("MeTop"), stored.y());
         OpenMainWindow again;
-        QCOMPARE(QRectF(again->Left(), again->Top(), again->Width(), again->Height()),
+        QCOMPARE(QRectF(again->leftTwips(), again->topTwips(), again->widthTwips(),
+                        again->heightTwips()),
                  QRectF(stored.x(), stored.y(), 8100, 6315));
     }
 
@@ -194,12 +195,12 @@ private slots:
         w->Text1->setText(QString(300, u'r'));
         QTimer::singleShot(0, &*w, [&] { w->close(); });
         w.click(Command::encryptOrDecrypt);
-        QVERIFY(w->IsLoaded());
-        QCOMPARE(w->Text2->Text(), QString());
+        QVERIFY(w->isLoaded());
+        QCOMPARE(w->Text2->text(), QString());
         QCOMPARE(storedValue("MeWidth"), 7220);
         QCOMPARE(w.programEnds(), 0);
         w->close();
-        QVERIFY(!w->IsLoaded());
+        QVERIFY(!w->isLoaded());
         QCOMPARE(w.programEnds(), 1);
     }
 
@@ -230,12 +231,12 @@ private slots:
         OpenMainWindow w(QString(commandLine)
                              .replace(QStringLiteral("<file>"), path)
                              .replace(QStringLiteral("<folder>"), directory));
-        QVERIFY(w->IsLoaded());
+        QVERIFY(w->isLoaded());
         QCOMPARE(w->currentPane(), 1);
-        QCOMPARE(w->MousePointer(), forms::PointerDefault);
-        QCOMPARE(w->Text1->Text(), opens ? QStringLiteral("Привет\r\nworld") : QString());
+        QCOMPARE(w->mousePointer(), forms::pointerDefault);
+        QCOMPARE(w->Text1->text(), opens ? QStringLiteral("Привет\r\nworld") : QString());
         QCOMPARE(w->Text1->Tag(), opens ? path : QString());
-        QCOMPARE(w->Text2->Text(), QString());
+        QCOMPARE(w->Text2->text(), QString());
     }
 
 private:

@@ -117,10 +117,10 @@ private slots:
 
     void theBarInvitesDraggingAndMovesNothing() {
         OpenMainWindow w;
-        const float top = w->Image1->Top();
+        const float top = w->Image1->topTwips();
         moveOver(w->Image1);
         QCOMPARE(w->LabelStatus->text(), splitterHint.toString());
-        QCOMPARE(w->Image1->Top(), top);
+        QCOMPARE(w->Image1->topTwips(), top);
         QCOMPARE(w->Image1->cursor().shape(), Qt::SizeVerCursor);
     }
 

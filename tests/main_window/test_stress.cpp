@@ -21,15 +21,15 @@ using test_support::OpenMainWindow;
 namespace {
 
 enum class Interruption {
-    None,
-    Stop,
-    ClearAll,
-    ClearCurrent,
-    NestedSameDirection,
-    NestedOtherDirection,
-    CloseBox,
-    ExitButton,
-    EscKey,
+    none,
+    stop,
+    clearAll,
+    clearCurrent,
+    nestedSameDirection,
+    nestedOtherDirection,
+    closeBox,
+    exitButton,
+    escKey,
 };
 
 struct NamedInterruption {
@@ -37,21 +37,21 @@ struct NamedInterruption {
     const char* name;
 };
 
-constexpr std::array<NamedInterruption, 9> Interruptions = {{
-    {Interruption::None, "none"},
-    {Interruption::Stop, "stop"},
-    {Interruption::ClearAll, "clear all"},
-    {Interruption::ClearCurrent, "clear current"},
-    {Interruption::NestedSameDirection, "nested run, same direction"},
-    {Interruption::NestedOtherDirection, "nested run, other direction"},
-    {Interruption::CloseBox, "close box"},
-    {Interruption::ExitButton, "exit button"},
-    {Interruption::EscKey, "Esc"},
+constexpr std::array<NamedInterruption, 9> interruptions = {{
+    {Interruption::none, "none"},
+    {Interruption::stop, "stop"},
+    {Interruption::clearAll, "clear all"},
+    {Interruption::clearCurrent, "clear current"},
+    {Interruption::nestedSameDirection, "nested run, same direction"},
+    {Interruption::nestedOtherDirection, "nested run, other direction"},
+    {Interruption::closeBox, "close box"},
+    {Interruption::exitButton, "exit button"},
+    {Interruption::escKey, "Esc"},
 }};
 
 // Short texts keep a thousand rounds quick; all of them are in the code page,
 // so no question interrupts a run.
-const std::array<QString, 6> SourceTexts = {
+const std::array<QString, 6> sourceTexts = {
     QStringLiteral("a"),
     QStringLiteral("Тайна"),
     QStringLiteral("Hello, мир!\r\nвторая строка"),
@@ -60,7 +60,7 @@ const std::array<QString, 6> SourceTexts = {
     QStringLiteral("Съешь же ещё этих мягких булок, да выпей чаю. €№"),
 };
 
-const std::array<QString, 5> Keys = {
+const std::array<QString, 5> keys = {
     key_dialog::DefaultKey(),
     QStringLiteral(" "),
     QStringLiteral("ключ"),
@@ -69,7 +69,7 @@ const std::array<QString, 5> Keys = {
 };
 
 // What a nested run in the other direction types into the emptied target pane.
-const QString CounterText = QStringLiteral("встречный");
+const QString counterText = QStringLiteral("встречный");
 
 QString cipherOf(const QString& text, const QString& key) {
     bool running = true;
@@ -97,13 +97,13 @@ struct Panes {
 // What the run's own source and target panes hold once the command is over.
 Panes expectedPanes(Interruption interruption, const QString& source, const QString& key) {
     switch (interruption) {
-    case Interruption::None:
+    case Interruption::none:
         return {source, cipherOf(source, key)};
-    case Interruption::ClearAll:
-    case Interruption::ClearCurrent:
+    case Interruption::clearAll:
+    case Interruption::clearCurrent:
         return {QString(), cipherOf(source, key)};
-    case Interruption::NestedOtherDirection:
-        return {cipherOf(CounterText, key), QString()};
+    case Interruption::nestedOtherDirection:
+        return {cipherOf(counterText, key), QString()};
     default:
         return {source, QString()};
     }
@@ -119,18 +119,18 @@ public:
         forms::TextPane* source = decrypting ? window_->Text2 : window_->Text1;
         forms::TextPane* target = decrypting ? window_->Text1 : window_->Text2;
         window_.clickInto(source);
-        if (source->Text().isEmpty() || random_.bounded(3) == 0)
-            source->setText(pick(SourceTexts));
-        const std::size_t keyIndex = random_.bounded(quint32(Keys.size()));
-        key_dialog::CurrentKey = Keys[keyIndex];
+        if (source->text().isEmpty() || random_.bounded(3) == 0)
+            source->setText(pick(sourceTexts));
+        const std::size_t keyIndex = random_.bounded(quint32(keys.size()));
+        key_dialog::CurrentKey = keys[keyIndex];
 
-        const QString sourceText = source->Text();
-        const NamedInterruption& kind = pick(Interruptions);
+        const QString sourceText = source->text();
+        const NamedInterruption& kind = pick(interruptions);
         const Interruption interruption = kind.interruption;
-        bool interruptedDuringRun = interruption == Interruption::None;
+        bool interruptedDuringRun = interruption == Interruption::none;
         // Whatever has not fired by the end of the round dies with it.
         QObject roundContext;
-        if (interruption != Interruption::None) {
+        if (interruption != Interruption::none) {
             const int passes = int(random_.bounded(quint32(sourceText.size())));
             afterEventPasses(&roundContext, passes, [&, target] {
                 interruptedDuringRun = window_->running();
@@ -141,7 +141,7 @@ public:
 
         const QString problem =
             interruptedDuringRun
-                ? outcomeProblem(expectedPanes(interruption, sourceText, Keys[keyIndex]), *source,
+                ? outcomeProblem(expectedPanes(interruption, sourceText, keys[keyIndex]), *source,
                                  *target)
                 : QStringLiteral("the interruption did not come during the run");
         if (problem.isEmpty())
@@ -160,32 +160,32 @@ private:
 
     void interrupt(Interruption interruption, forms::TextPane& target) {
         switch (interruption) {
-        case Interruption::None:
+        case Interruption::none:
             break;
-        case Interruption::Stop:
+        case Interruption::stop:
             window_.click(Command::stop);
             break;
-        case Interruption::ClearAll:
+        case Interruption::clearAll:
             window_.click(Command::clearAll);
             break;
-        case Interruption::ClearCurrent:
+        case Interruption::clearCurrent:
             window_.click(Command::clearCurrent);
             break;
-        case Interruption::NestedSameDirection:
+        case Interruption::nestedSameDirection:
             window_.click(Command::encryptOrDecrypt);
             break;
-        case Interruption::NestedOtherDirection:
+        case Interruption::nestedOtherDirection:
             window_.clickInto(&target);
-            test_support::typeText(&target, CounterText);
+            test_support::typeText(&target, counterText);
             window_.click(Command::encryptOrDecrypt);
             break;
-        case Interruption::CloseBox:
+        case Interruption::closeBox:
             window_->close();
             break;
-        case Interruption::ExitButton:
+        case Interruption::exitButton:
             window_.click(Command::exit);
             break;
-        case Interruption::EscKey:
+        case Interruption::escKey:
             QTest::keyClick(&*window_, Qt::Key_Escape);
             break;
         }
@@ -195,15 +195,15 @@ private:
     // and the run's target pane is current with the button turned the other way.
     QString outcomeProblem(const Panes& expected, const forms::TextPane& source,
                            const forms::TextPane& target) const {
-        if (source.Text() != expected.source)
-            return QStringLiteral("the source pane holds «%1»").arg(source.Text());
-        if (target.Text() != expected.target)
-            return QStringLiteral("the target pane holds «%1»").arg(target.Text());
+        if (source.text() != expected.source)
+            return QStringLiteral("the source pane holds «%1»").arg(source.text());
+        if (target.text() != expected.target)
+            return QStringLiteral("the target pane holds «%1»").arg(target.text());
         if (window_->running())
             return QStringLiteral("still running");
-        if (window_->MousePointer() != forms::PointerDefault)
+        if (window_->mousePointer() != forms::pointerDefault)
             return QStringLiteral("the busy pointer stayed");
-        if (!window_->IsLoaded() || window_.programEnds() != 0)
+        if (!window_->isLoaded() || window_.programEnds() != 0)
             return QStringLiteral("the window was unloaded");
         if (!target.hasFocus())
             return QStringLiteral("the target pane lacks the focus");

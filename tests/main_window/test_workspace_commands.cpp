@@ -85,20 +85,20 @@ private slots:
         test_support::typeText(window->Text1, QStringLiteral("Тайна, 42!"));
         QTest::keyClick(window->Text1, Qt::Key_Return);
         test_support::typeText(window->Text1, QStringLiteral("вторая строка"));
-        const QString source = window->Text1->Text();
+        const QString source = window->Text1->text();
         QCOMPARE(source, QStringLiteral("Тайна, 42!\r\nвторая строка"));
 
         window.click(Command::encryptOrDecrypt);
-        QCOMPARE(window->Text2->Text(), encryptedWithCurrentKey(source));
-        QVERIFY(window->Text2->Text() != source);
+        QCOMPARE(window->Text2->text(), encryptedWithCurrentKey(source));
+        QVERIFY(window->Text2->text() != source);
         QCOMPARE(window->Text2->hasFocus(), true);
         QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
                  decryptTip.toString());
-        QCOMPARE(window->MousePointer(), forms::PointerDefault);
+        QCOMPARE(window->mousePointer(), forms::pointerDefault);
         QVERIFY(!window->running());
 
         window.click(Command::encryptOrDecrypt);
-        QCOMPARE(window->Text1->Text(), source);
+        QCOMPARE(window->Text1->text(), source);
         QCOMPARE(window->Text1->hasFocus(), true);
         QCOMPARE(window->currentPane(), 1);
     }
@@ -116,7 +116,7 @@ private slots:
         window->Text2->setText(QStringLiteral("kept"));
         window->Text2->setTag(QStringLiteral("/tmp/kept.txt"));
         window.click(Command::encryptOrDecrypt);
-        QCOMPARE(window->Text2->Text(), QStringLiteral("kept"));
+        QCOMPARE(window->Text2->text(), QStringLiteral("kept"));
         QCOMPARE(window->Text2->Tag(), QStringLiteral("/tmp/kept.txt"));
         QVERIFY(window->Text1->hasFocus());
     }
@@ -127,7 +127,7 @@ private slots:
         window->Text1->setText(QStringLiteral("abc"));
         window->Text2->setText(QStringLiteral("old"));
         window.click(Command::encryptOrDecrypt);
-        QCOMPARE(window->Text2->Text(), QString());
+        QCOMPARE(window->Text2->text(), QString());
         QVERIFY(!window->running());
     }
 
@@ -155,13 +155,13 @@ private slots:
         });
         window.click(Command::encryptOrDecrypt);
         QVERIFY(runningWhenInterrupted);
-        QCOMPARE(window->Text2->Text(), QString());
+        QCOMPARE(window->Text2->text(), QString());
         QVERIFY(!window->running());
-        QCOMPARE(window->MousePointer(), forms::PointerDefault);
+        QCOMPARE(window->mousePointer(), forms::pointerDefault);
         QVERIFY(window->Text2->hasFocus());
         QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
                  decryptTip.toString());
-        QVERIFY(window->IsLoaded());
+        QVERIFY(window->isLoaded());
         QCOMPARE(window.programEnds(), 0);
     }
 
@@ -171,14 +171,14 @@ private slots:
         window->Text1->setText(source);
         QTimer::singleShot(0, &*window, [&] { window.click(Command::clearAll); });
         window.click(Command::encryptOrDecrypt);
-        QCOMPARE(window->Text1->Text(), QString());
-        QCOMPARE(window->Text2->Text(), encryptedWithCurrentKey(source));
+        QCOMPARE(window->Text1->text(), QString());
+        QCOMPARE(window->Text2->text(), encryptedWithCurrentKey(source));
     }
 
     void escEndsTheProgramWhenIdle() {
         OpenMainWindow window;
         QTest::keyClick(window->Text1, Qt::Key_Escape);
-        QVERIFY(!window->IsLoaded());
+        QVERIFY(!window->isLoaded());
         QCOMPARE(window.programEnds(), 1);
     }
 
@@ -191,7 +191,7 @@ private slots:
         }
         window.click(Command::clearAll);
         for (forms::TextPane* pane : {window->Text1, window->Text2}) {
-            QCOMPARE(pane->Text(), QString());
+            QCOMPARE(pane->text(), QString());
             QCOMPARE(pane->Tag(), QString());
         }
         QVERIFY(window->Text2->hasFocus());
@@ -205,9 +205,9 @@ private slots:
         }
         window.clickInto(window->Text2);
         window.click(Command::clearCurrent);
-        QCOMPARE(window->Text2->Text(), QString());
+        QCOMPARE(window->Text2->text(), QString());
         QCOMPARE(window->Text2->Tag(), QString());
-        QCOMPARE(window->Text1->Text(), QStringLiteral("text"));
+        QCOMPARE(window->Text1->text(), QStringLiteral("text"));
         QCOMPARE(window->Text1->Tag(), QStringLiteral("/tmp/file.txt"));
         QVERIFY(window->Text2->hasFocus());
     }
@@ -268,10 +268,10 @@ private slots:
             QVERIFY2(!asked[0].contains(part), qPrintable(asked[0]));
         QVERIFY(asked[0].endsWith(QStringLiteral("Продолжить?")));
         if (goOn) {
-            QCOMPARE(window->Text2->Text(), encryptedWithCurrentKey(text));
+            QCOMPARE(window->Text2->text(), encryptedWithCurrentKey(text));
         } else {
-            QCOMPARE(window->Text2->Text(), QStringLiteral("before"));
-            QCOMPARE(window->Text1->Text(), text);
+            QCOMPARE(window->Text2->text(), QStringLiteral("before"));
+            QCOMPARE(window->Text1->text(), text);
             QVERIFY(window->Text1->hasFocus());
         }
     }
@@ -281,7 +281,7 @@ private slots:
         window->Text1->setText(QStringLiteral("Съешь же ещё этих мягких булок €"));
         window.click(Command::encryptOrDecrypt);
         QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
-        QVERIFY(!window->Text2->Text().isEmpty());
+        QVERIFY(!window->Text2->text().isEmpty());
     }
 };
 

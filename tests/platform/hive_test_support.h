@@ -21,7 +21,7 @@ using platform::HiveKey;
 using platform::HiveStatus;
 using platform::RegistryHive;
 
-constexpr HiveKey Root = RegistryHive::currentUser;
+constexpr HiveKey root = RegistryHive::currentUser;
 
 inline QByteArray ansi(const QString& text) {
     return platform::CodePage::active().encode(text);

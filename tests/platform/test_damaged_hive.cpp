@@ -77,13 +77,13 @@ void TestDamagedHive::hiveIsPrivateToTheUser() {
     const test_support::UmaskOverride laxUmask(0);
     HiveKey key = 0;
     if (laxLeftovers) {
-        QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+        QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
         RegistryHive::closeKey(key);
         RegistryHive::reopenForTests();
         QCOMPARE(::chmod(QFile::encodeName(hiveFolder()).constData(), 0777), 0);
         QCOMPARE(::chmod(QFile::encodeName(hiveFile()).constData(), 0666), 0);
     }
-    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(root, "Software\\Maker", &key), HiveStatus::success);
     QCOMPARE(writeValue(key, "Value", 4, QByteArray(4, '\0')), HiveStatus::success);
     RegistryHive::closeKey(key);
 
@@ -118,7 +118,7 @@ QByteArray TestDamagedHive::plantDamage(Damage damage) {
         break;
     case Damage::truncatedHive: {
         HiveKey key = 0;
-        RegistryHive::createKey(Root, "Software\\Maker", &key);
+        RegistryHive::createKey(root, "Software\\Maker", &key);
         for (int index = 0; index < 200; ++index)
             writeValue(key, QStringLiteral("Value%1").arg(index), 3, QByteArray(100, 'v'));
         RegistryHive::closeKey(key);
@@ -146,7 +146,7 @@ QByteArray TestDamagedHive::plantDamage(Damage damage) {
         return {};
     case Damage::symbolicLink: {
         HiveKey key = 0;
-        RegistryHive::createKey(Root, "Software\\Maker", &key);
+        RegistryHive::createKey(root, "Software\\Maker", &key);
         writeValue(key, QStringLiteral("Value1"), 3, QByteArray(100, 'v'));
         RegistryHive::closeKey(key);
         RegistryHive::reopenForTests();
@@ -173,7 +173,7 @@ void TestDamagedHive::damagedHiveIsMovedAsideAndReplaced() {
                          QRegularExpression(QStringLiteral("settings\\.db is not a readable "
                                                            "database .* moved it to .*damaged-")));
     HiveKey key = 0;
-    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(root, "Software\\Maker", &key), HiveStatus::success);
     QCOMPARE(writeValue(key, "Fresh", 4, QByteArray(4, '\x01')), HiveStatus::success);
     RegistryHive::closeKey(key);
 
@@ -196,7 +196,7 @@ void TestDamagedHive::damagedHiveIsMovedAsideAndReplaced() {
     }
 
     RegistryHive::reopenForTests();
-    QCOMPARE(RegistryHive::openKey(Root, "Software\\Maker", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::openKey(root, "Software\\Maker", &key), HiveStatus::success);
     QVERIFY(readValue(key, "Fresh"));
     QVERIFY(!readValue(key, "Value1"));
     RegistryHive::closeKey(key);
@@ -213,7 +213,7 @@ void TestDamagedHive::everyDamagedHiveIsKept() {
         file.close();
         RegistryHive::reopenForTests();
         HiveKey key = 0;
-        QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+        QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
         RegistryHive::closeKey(key);
         RegistryHive::reopenForTests();
     }
@@ -237,11 +237,11 @@ void TestDamagedHive::emptyFileLeftInPlaceBecomesTheHive() {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 
     HiveKey key = 0;
-    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     QCOMPARE(writeValue(key, "Value", 4, QByteArray(4, '\x07')), HiveStatus::success);
     RegistryHive::closeKey(key);
     RegistryHive::reopenForTests();
-    QCOMPARE(RegistryHive::openKey(Root, "Software", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::openKey(root, "Software", &key), HiveStatus::success);
     const std::optional<Value> value = readValue(key, "Value");
     RegistryHive::closeKey(key);
     QVERIFY(value);
@@ -259,22 +259,22 @@ void TestDamagedHive::unopenableHiveFailsCleanly() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
     HiveKey key = 77;
     auto disposition = HiveDisposition{};
-    QVERIFY(RegistryHive::createKey(Root, "Software", &key, &disposition) != HiveStatus::success);
+    QVERIFY(RegistryHive::createKey(root, "Software", &key, &disposition) != HiveStatus::success);
     QCOMPARE(key, HiveKey{0});
     QCOMPARE(disposition, HiveDisposition{});
     QTest::failOnWarning(QRegularExpression(QStringLiteral("hive unavailable")));
     key = 77;
-    QVERIFY(RegistryHive::openKey(Root, "Software", &key) != HiveStatus::success);
+    QVERIFY(RegistryHive::openKey(root, "Software", &key) != HiveStatus::success);
     QCOMPARE(key, HiveKey{0});
     std::uint32_t type = 0;
     std::uint32_t size = 0;
-    QVERIFY(RegistryHive::queryValue(Root, "Name", &type, nullptr, &size) != HiveStatus::success);
-    QVERIFY(writeValue(Root, "Name", 1, "x") != HiveStatus::success);
+    QVERIFY(RegistryHive::queryValue(root, "Name", &type, nullptr, &size) != HiveStatus::success);
+    QVERIFY(writeValue(root, "Name", 1, "x") != HiveStatus::success);
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
     RegistryHive::reopenForTests();
-    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     RegistryHive::closeKey(key);
 }
 

@@ -18,7 +18,7 @@ using platform::unprotect;
 
 namespace {
 
-constexpr qsizetype BlockOverhead = 1 + 24 + 16;
+constexpr qsizetype blockOverhead = 1 + 24 + 16;
 
 const QRegularExpression& newKeyMessage() {
     static const QRegularExpression message(QStringLiteral("^Made a new master key in "));
@@ -104,7 +104,7 @@ void TestDataProtection::roundTripGivesTheBytesBack_data() {
 void TestDataProtection::roundTripGivesTheBytesBack() {
     QFETCH(QByteArray, bytes);
     const QByteArray block = protect(bytes);
-    QCOMPARE(block.size(), bytes.size() + BlockOverhead);
+    QCOMPARE(block.size(), bytes.size() + blockOverhead);
     const std::optional<QByteArray> opened = unprotect(block);
     QVERIFY(opened);
     QCOMPARE(*opened, bytes);

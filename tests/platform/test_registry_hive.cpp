@@ -88,29 +88,29 @@ void TestRegistryHive::cleanup() {
 void TestRegistryHive::createKeyMakesParentsAndReportsDisposition() {
     HiveKey key = 0;
     auto disposition = HiveDisposition{};
-    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker\\Position", &key, &disposition),
+    QCOMPARE(RegistryHive::createKey(root, "Software\\Maker\\Position", &key, &disposition),
              HiveStatus::success);
     QVERIFY(key != 0);
     QCOMPARE(disposition, HiveDisposition::createdNewKey);
     QCOMPARE(RegistryHive::closeKey(key), HiveStatus::success);
 
     for (const char* parent : {"Software", "Software\\Maker"}) {
-        QCOMPARE(RegistryHive::openKey(Root, parent, &key), HiveStatus::success);
+        QCOMPARE(RegistryHive::openKey(root, parent, &key), HiveStatus::success);
         RegistryHive::closeKey(key);
     }
     for (const char* existing : {"Software\\Maker\\Position", "Software\\Maker", ""}) {
         disposition = HiveDisposition{};
-        QCOMPARE(RegistryHive::createKey(Root, existing, &key, &disposition), HiveStatus::success);
+        QCOMPARE(RegistryHive::createKey(root, existing, &key, &disposition), HiveStatus::success);
         QCOMPARE(disposition, HiveDisposition::openedExistingKey);
         RegistryHive::closeKey(key);
     }
 
     HiveKey maker = 0;
-    QCOMPARE(RegistryHive::openKey(Root, "Software\\Maker", &maker), HiveStatus::success);
+    QCOMPARE(RegistryHive::openKey(root, "Software\\Maker", &maker), HiveStatus::success);
     QCOMPARE(RegistryHive::createKey(maker, "Key", &key, &disposition), HiveStatus::success);
     QCOMPARE(disposition, HiveDisposition::createdNewKey);
     RegistryHive::closeKey(key);
-    QCOMPARE(RegistryHive::openKey(Root, "Software\\Maker\\Key", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::openKey(root, "Software\\Maker\\Key", &key), HiveStatus::success);
     RegistryHive::closeKey(key);
     RegistryHive::closeKey(maker);
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
@@ -128,23 +128,23 @@ void TestRegistryHive::pathWithEmptyLevelIsRefused() {
     QFETCH(QByteArray, path);
     HiveKey key = 77;
     auto disposition = HiveDisposition{};
-    QCOMPARE(RegistryHive::createKey(Root, path, &key, &disposition), HiveStatus::invalidParameter);
+    QCOMPARE(RegistryHive::createKey(root, path, &key, &disposition), HiveStatus::invalidParameter);
     QCOMPARE(key, HiveKey{0});
     QCOMPARE(disposition, HiveDisposition{});
     key = 77;
-    QCOMPARE(RegistryHive::openKey(Root, path, &key), HiveStatus::invalidParameter);
+    QCOMPARE(RegistryHive::openKey(root, path, &key), HiveStatus::invalidParameter);
     QCOMPARE(key, HiveKey{0});
-    QCOMPARE(RegistryHive::openKey(Root, "Software", &key), HiveStatus::fileNotFound);
+    QCOMPARE(RegistryHive::openKey(root, "Software", &key), HiveStatus::fileNotFound);
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 }
 
 void TestRegistryHive::openKeyOnMissingPathFails() {
     HiveKey key = 0;
-    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     RegistryHive::closeKey(key);
     for (const char* missing : {"Software\\Maker", "Elsewhere", "Software\\Maker\\Deeper"}) {
         key = 77;
-        QCOMPARE(RegistryHive::openKey(Root, missing, &key), HiveStatus::fileNotFound);
+        QCOMPARE(RegistryHive::openKey(root, missing, &key), HiveStatus::fileNotFound);
         QCOMPARE(key, HiveKey{0});
     }
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
@@ -162,7 +162,7 @@ void TestRegistryHive::badHandlesAreRefused() {
     QFETCH(bool, useClosedHandle);
     QFETCH(HiveKey, handle);
     if (useClosedHandle) {
-        QCOMPARE(RegistryHive::createKey(Root, "Software", &handle), HiveStatus::success);
+        QCOMPARE(RegistryHive::createKey(root, "Software", &handle), HiveStatus::success);
         QCOMPARE(RegistryHive::closeKey(handle), HiveStatus::success);
     }
     HiveKey key = 77;
@@ -178,8 +178,8 @@ void TestRegistryHive::badHandlesAreRefused() {
     QCOMPARE(RegistryHive::setValue(handle, "Name", 4, "\1\0\0\0", 4), HiveStatus::invalidHandle);
     QCOMPARE(RegistryHive::closeKey(handle), HiveStatus::invalidHandle);
 
-    QCOMPARE(RegistryHive::closeKey(Root), HiveStatus::success);
-    QCOMPARE(writeValue(Root, "Name", 4, QByteArray("\1\0\0\0", 4)), HiveStatus::success);
+    QCOMPARE(RegistryHive::closeKey(root), HiveStatus::success);
+    QCOMPARE(writeValue(root, "Name", 4, QByteArray("\1\0\0\0", 4)), HiveStatus::success);
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 }
 
@@ -204,7 +204,7 @@ void TestRegistryHive::queryValueReportsTypeSizeAndBytes() {
     QFETCH(QByteArray, bytes);
     const auto storedSize = static_cast<std::uint32_t>(bytes.size());
     HiveKey key = 0;
-    QCOMPARE(RegistryHive::createKey(Root, "Software\\Maker", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(root, "Software\\Maker", &key), HiveStatus::success);
     QCOMPARE(writeValue(key, "Value", type, bytes), HiveStatus::success);
 
     std::uint32_t reportedType = 12345;
@@ -239,7 +239,7 @@ void TestRegistryHive::queryValueReportsTypeSizeAndBytes() {
 
 void TestRegistryHive::missingValueIsNotFound() {
     HiveKey key = 0;
-    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     QCOMPARE(writeValue(key, "Present", 1, "x"), HiveStatus::success);
     std::uint32_t type = 0;
     std::uint32_t size = 0;
@@ -247,14 +247,14 @@ void TestRegistryHive::missingValueIsNotFound() {
              HiveStatus::fileNotFound);
     QCOMPARE(type, 0u);
     QCOMPARE(size, 0u);
-    QCOMPARE(RegistryHive::queryValue(Root, "Present", &type, nullptr, &size),
+    QCOMPARE(RegistryHive::queryValue(root, "Present", &type, nullptr, &size),
              HiveStatus::fileNotFound);
     RegistryHive::closeKey(key);
 }
 
 void TestRegistryHive::setValueReplacesValueOfAnyType() {
     HiveKey key = 0;
-    QCOMPARE(RegistryHive::createKey(Root, "Software", &key), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     QCOMPARE(writeValue(key, "MeWidth", 1, "a long text value"), HiveStatus::success);
     QCOMPARE(writeValue(key, "MeWidth", 4, QByteArray("\x34\x1C\0\0", 4)), HiveStatus::success);
     const std::optional<Value> value = readValue(key, "MeWidth");
@@ -295,8 +295,8 @@ void TestRegistryHive::namesCompareCaseInsensitivelyAndKeepSpelling() {
     HiveKey firstKey = 0;
     HiveKey secondKey = 0;
     auto disposition = HiveDisposition{};
-    QCOMPARE(RegistryHive::createKey(Root, ansi(first), &firstKey), HiveStatus::success);
-    QCOMPARE(RegistryHive::createKey(Root, ansi(second), &secondKey, &disposition),
+    QCOMPARE(RegistryHive::createKey(root, ansi(first), &firstKey), HiveStatus::success);
+    QCOMPARE(RegistryHive::createKey(root, ansi(second), &secondKey, &disposition),
              HiveStatus::success);
     QCOMPARE(disposition,
              same ? HiveDisposition::openedExistingKey : HiveDisposition::createdNewKey);
@@ -321,11 +321,11 @@ void TestRegistryHive::namesCompareCaseInsensitivelyAndKeepSpelling() {
 void TestRegistryHive::namesFoldToSeveralLettersWhereUnicodeSays() {
     const CodePageOverride western("windows-1252");
     HiveKey key = 0;
-    QCOMPARE(RegistryHive::createKey(Root, ansi(QStringLiteral("Straße")), &key),
+    QCOMPARE(RegistryHive::createKey(root, ansi(QStringLiteral("Straße")), &key),
              HiveStatus::success);
     RegistryHive::closeKey(key);
     auto disposition = HiveDisposition{};
-    QCOMPARE(RegistryHive::createKey(Root, ansi(QStringLiteral("STRASSE")), &key, &disposition),
+    QCOMPARE(RegistryHive::createKey(root, ansi(QStringLiteral("STRASSE")), &key, &disposition),
              HiveStatus::success);
     QCOMPARE(disposition, HiveDisposition::openedExistingKey);
     QCOMPARE(writeValue(key, QStringLiteral("Maße"), 1, "x"), HiveStatus::success);
@@ -335,14 +335,14 @@ void TestRegistryHive::namesFoldToSeveralLettersWhereUnicodeSays() {
 
 void TestRegistryHive::valuesSurviveReopen() {
     HiveKey key = 0;
-    QCOMPARE(RegistryHive::createKey(Root, ansi("Software\\Тайнослов\\Key"), &key),
+    QCOMPARE(RegistryHive::createKey(root, ansi("Software\\Тайнослов\\Key"), &key),
              HiveStatus::success);
     QCOMPARE(writeValue(key, "Key", 3, QByteArray("\x01\0\xFF\x7F", 4)), HiveStatus::success);
     QCOMPARE(writeValue(key, "Ключ", 1, ansi("Значение")), HiveStatus::success);
     RegistryHive::closeKey(key);
 
     RegistryHive::reopenForTests();
-    QCOMPARE(RegistryHive::openKey(Root, ansi("software\\тайнослов\\key"), &key),
+    QCOMPARE(RegistryHive::openKey(root, ansi("software\\тайнослов\\key"), &key),
              HiveStatus::success);
     std::optional<Value> binary = readValue(key, "KEY");
     QVERIFY(binary);

@@ -19,23 +19,23 @@
 
 namespace {
 
-const QString StorePath = QStringLiteral("Software\\tainoslov\\Concurrency");
+const QString storePath = QStringLiteral("Software\\tainoslov\\Concurrency");
 
 int writeValues(char letter, int count) {
     using namespace settings;
-    CreateKey(HKEY_CURRENT_USER, StorePath);
+    CreateKey(HKEY_CURRENT_USER, storePath);
     std::cout << "ready" << std::endl;
     std::string go;
     std::getline(std::cin, go);
     const int numberBase = (letter - 'A' + 1) * 1000000;
     for (int index = 0; index < count; ++index) {
         const QString ownName = QStringLiteral("%1-%2").arg(QChar(letter)).arg(index);
-        SaveDwordValue(HKEY_CURRENT_USER, StorePath, ownName, index);
-        if (GetDwordValue(HKEY_CURRENT_USER, StorePath, ownName) != index)
+        SaveDwordValue(HKEY_CURRENT_USER, storePath, ownName, index);
+        if (GetDwordValue(HKEY_CURRENT_USER, storePath, ownName) != index)
             return 1;
-        SaveStringValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Shared"),
+        SaveStringValue(HKEY_CURRENT_USER, storePath, QStringLiteral("Shared"),
                         QString(1000 + index, QChar(letter)));
-        SaveDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("SharedNumber"),
+        SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("SharedNumber"),
                        numberBase + index);
     }
     return 0;

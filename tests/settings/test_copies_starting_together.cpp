@@ -19,26 +19,26 @@ using platform::RegistryHive;
 
 namespace {
 
-constexpr int Rounds = 40;
-constexpr std::array<char, 4> Letters = {'A', 'B', 'C', 'D'};
+constexpr int rounds = 40;
+constexpr std::array<char, 4> letters = {'A', 'B', 'C', 'D'};
 // Copies of the program never start at quite the same moment: one may find the
 // hive while another is laying it out.
-constexpr int StartSpreadMicroseconds = 3000;
-const QString PositionPath = QStringLiteral("Software\\tainoslov\\Position");
+constexpr int startSpreadMicroseconds = 3000;
+const QString positionPath = QStringLiteral("Software\\tainoslov\\Position");
 
 struct Copy {
     char letter;
     std::unique_ptr<QProcess> process;
 };
 
-std::array<Copy, Letters.size()> startCopies(int last) {
-    std::array<Copy, Letters.size()> copies;
-    for (std::size_t index = 0; index < Letters.size(); ++index) {
-        copies[index].letter = Letters[index];
+std::array<Copy, letters.size()> startCopies(int last) {
+    std::array<Copy, letters.size()> copies;
+    for (std::size_t index = 0; index < letters.size(); ++index) {
+        copies[index].letter = letters[index];
         copies[index].process = std::make_unique<QProcess>();
-        const int delay = QRandomGenerator::global()->bounded(StartSpreadMicroseconds);
+        const int delay = QRandomGenerator::global()->bounded(startSpreadMicroseconds);
         copies[index].process->start(QStringLiteral(SETTINGS_STORE_HELPER),
-                                     {QStringLiteral("first-run"), QString(QChar(Letters[index])),
+                                     {QStringLiteral("first-run"), QString(QChar(letters[index])),
                                       QString::number(last), QString::number(delay)});
     }
     return copies;
@@ -51,7 +51,7 @@ class TestCopiesStartingTogether : public QObject {
 
 private slots:
     void firstRunKeepsEveryCopysSettings() {
-        for (int round = 1; round <= Rounds; ++round) {
+        for (int round = 1; round <= rounds; ++round) {
             runRound(round);
             if (QTest::currentTestFailed())
                 return;
@@ -63,7 +63,7 @@ private:
         const QTemporaryDir configHome;
         QVERIFY(configHome.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-        std::array<Copy, Letters.size()> copies = startCopies(round);
+        std::array<Copy, letters.size()> copies = startCopies(round);
         for (Copy& copy : copies) {
             QVERIFY(copy.process->waitForReadyRead(30000));
             QCOMPARE(copy.process->readLine().trimmed(), QByteArray("ready"));
@@ -93,7 +93,7 @@ private:
         for (const Copy& copy : copies) {
             const QString name = QStringLiteral("Copy%1").arg(QChar(copy.letter));
             QVERIFY2(
-                GetDwordValue(HKEY_CURRENT_USER, PositionPath, name) == round,
+                GetDwordValue(HKEY_CURRENT_USER, positionPath, name) == round,
                 qPrintable(QStringLiteral("round %1: %2 lost\n%3").arg(round).arg(name, errors)));
         }
         RegistryHive::reopenForTests();

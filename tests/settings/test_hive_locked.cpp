@@ -17,8 +17,8 @@ using platform::RegistryHive;
 
 namespace {
 
-const QString StorePath = QStringLiteral("Software\\tainoslov\\Locked");
-const QByteArray KeyBytes("\x01\x00\xFE\xFF", 4);
+const QString storePath = QStringLiteral("Software\\tainoslov\\Locked");
+const QByteArray keyBytes("\x01\x00\xFE\xFF", 4);
 
 // Kills the holder on every way out of the test.
 class LockHolder {
@@ -42,17 +42,17 @@ private:
 };
 
 void storeEarlierValues() {
-    SaveDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeWidth"), 7220);
-    SaveStringValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Title"),
+    SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeWidth"), 7220);
+    SaveStringValue(HKEY_CURRENT_USER, storePath, QStringLiteral("Title"),
                     QStringLiteral("Тайнослов"));
-    SaveBinaryValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Key"), KeyBytes);
+    SaveBinaryValue(HKEY_CURRENT_USER, storePath, QStringLiteral("Key"), keyBytes);
 }
 
 void verifyStoredValues(std::int32_t width) {
-    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeWidth")), width);
-    QCOMPARE(GetStringValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Title")),
+    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeWidth")), width);
+    QCOMPARE(GetStringValue(HKEY_CURRENT_USER, storePath, QStringLiteral("Title")),
              QStringLiteral("Тайнослов"));
-    QCOMPARE(GetBinaryValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Key")), KeyBytes);
+    QCOMPARE(GetBinaryValue(HKEY_CURRENT_USER, storePath, QStringLiteral("Key")), keyBytes);
 }
 
 } // namespace
@@ -88,7 +88,7 @@ private slots:
         LockHolder holder(holdMs);
         QVERIFY(holder->waitForReadyRead(30000));
         QCOMPARE(holder->readLine().trimmed(), QByteArray("locked"));
-        SaveDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeWidth"), 9000);
+        SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeWidth"), 9000);
         // Polls for the holder's end without waiting; state() alone would not notice it.
         const bool stillHeld = !holder->waitForFinished(0);
         verifyStoredValues(written ? 9000 : 7220);
@@ -109,8 +109,8 @@ private slots:
             QDir(configHome_->path() + QStringLiteral("/tainoslov")).entryList(QDir::Files);
         QVERIFY2(entries.filter(QStringLiteral("damaged")).isEmpty(),
                  qPrintable(entries.join(' ')));
-        SaveDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeHeight"), 5000);
-        QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("MeHeight")), 5000);
+        SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeHeight"), 5000);
+        QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeHeight")), 5000);
     }
 
 private:

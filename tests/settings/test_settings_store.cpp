@@ -21,8 +21,8 @@ using platform::RegistryHive;
 
 namespace {
 
-const QString StorePath = QStringLiteral("Software\\tainoslov\\Test");
-const QString ValueName = QStringLiteral("Value");
+const QString storePath = QStringLiteral("Software\\tainoslov\\Test");
+const QString valueName = QStringLiteral("Value");
 
 enum class Stored { nothing, keyOnly, value };
 enum class Save { dword, string, binary };
@@ -124,8 +124,8 @@ QProcess* TestSettingsStore::startHelper(const QStringList& arguments) {
 }
 
 void TestSettingsStore::createKeyReportsCreatedThenExisting() {
-    QCOMPARE(CreateKey(HKEY_CURRENT_USER, StorePath), REG_CREATED_NEW_KEY);
-    QCOMPARE(CreateKey(HKEY_CURRENT_USER, StorePath), REG_OPENED_EXISTING_KEY);
+    QCOMPARE(CreateKey(HKEY_CURRENT_USER, storePath), REG_CREATED_NEW_KEY);
+    QCOMPARE(CreateKey(HKEY_CURRENT_USER, storePath), REG_OPENED_EXISTING_KEY);
     QCOMPARE(CreateKey(HKEY_CURRENT_USER, QStringLiteral("Software\\tainoslov")),
              REG_OPENED_EXISTING_KEY);
     QCOMPARE(CreateKey(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\TainoSlov\\test")),
@@ -138,7 +138,7 @@ void TestSettingsStore::createKeyReportsCreatedThenExisting() {
 void TestSettingsStore::operationsFailQuietly_data() {
     QTest::addColumn<bool>("hiveUnopenable");
     QTest::addColumn<QString>("path");
-    QTest::newRow("hive cannot be opened") << true << StorePath;
+    QTest::newRow("hive cannot be opened") << true << storePath;
     QTest::newRow("path with an empty level") << false << QStringLiteral("Software\\\\Test");
 }
 
@@ -153,10 +153,10 @@ void TestSettingsStore::operationsFailQuietly() {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
     }
     QCOMPARE(CreateKey(HKEY_CURRENT_USER, path), 0);
-    SaveDwordValue(HKEY_CURRENT_USER, path, ValueName, 7);
+    SaveDwordValue(HKEY_CURRENT_USER, path, valueName, 7);
     SaveStringValue(HKEY_CURRENT_USER, path, QStringLiteral("Text"), QStringLiteral("abc"));
     SaveBinaryValue(HKEY_CURRENT_USER, path, QStringLiteral("Bytes"), "abc");
-    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, path, ValueName), 0);
+    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, path, valueName), 0);
     QCOMPARE(GetStringValue(HKEY_CURRENT_USER, path, QStringLiteral("Text")), QString());
     QCOMPARE(GetBinaryValue(HKEY_CURRENT_USER, path, QStringLiteral("Bytes")), QByteArray());
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
@@ -220,16 +220,16 @@ void TestSettingsStore::readsFollowTheStoredForm() {
     QFETCH(QString, text);
     QFETCH(QByteArray, binary);
     if (stored == Stored::keyOnly)
-        CreateKey(HKEY_CURRENT_USER, StorePath);
+        CreateKey(HKEY_CURRENT_USER, storePath);
     if (stored == Stored::value)
-        storeRaw(StorePath, ValueName, type, bytes);
+        storeRaw(storePath, valueName, type, bytes);
 
-    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, StorePath, ValueName), dword);
-    QCOMPARE(GetStringValue(HKEY_CURRENT_USER, StorePath, ValueName), text);
-    QCOMPARE(GetBinaryValue(HKEY_CURRENT_USER, StorePath, ValueName), binary);
+    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, storePath, valueName), dword);
+    QCOMPARE(GetStringValue(HKEY_CURRENT_USER, storePath, valueName), text);
+    QCOMPARE(GetBinaryValue(HKEY_CURRENT_USER, storePath, valueName), binary);
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
     if (stored == Stored::nothing)
-        QCOMPARE(CreateKey(HKEY_CURRENT_USER, StorePath), REG_CREATED_NEW_KEY);
+        QCOMPARE(CreateKey(HKEY_CURRENT_USER, storePath), REG_CREATED_NEW_KEY);
 }
 
 void TestSettingsStore::savesStoreTheExactForm_data() {
@@ -273,24 +273,24 @@ void TestSettingsStore::savesStoreTheExactForm() {
     QFETCH(std::uint32_t, type);
     QFETCH(QByteArray, bytes);
     if (earlierType != 0)
-        storeRaw(StorePath, ValueName, earlierType, earlierBytes);
+        storeRaw(storePath, valueName, earlierType, earlierBytes);
 
     QVariant readBack;
     switch (operation) {
     case Save::dword:
-        SaveDwordValue(HKEY_CURRENT_USER, StorePath, ValueName, input.toInt());
-        readBack = GetDwordValue(HKEY_CURRENT_USER, StorePath, ValueName);
+        SaveDwordValue(HKEY_CURRENT_USER, storePath, valueName, input.toInt());
+        readBack = GetDwordValue(HKEY_CURRENT_USER, storePath, valueName);
         break;
     case Save::string:
-        SaveStringValue(HKEY_CURRENT_USER, StorePath, ValueName, input.toString());
-        readBack = GetStringValue(HKEY_CURRENT_USER, StorePath, ValueName);
+        SaveStringValue(HKEY_CURRENT_USER, storePath, valueName, input.toString());
+        readBack = GetStringValue(HKEY_CURRENT_USER, storePath, valueName);
         break;
     case Save::binary:
-        SaveBinaryValue(HKEY_CURRENT_USER, StorePath, ValueName, input.toByteArray());
-        readBack = GetBinaryValue(HKEY_CURRENT_USER, StorePath, ValueName);
+        SaveBinaryValue(HKEY_CURRENT_USER, storePath, valueName, input.toByteArray());
+        readBack = GetBinaryValue(HKEY_CURRENT_USER, storePath, valueName);
         break;
     }
-    const std::optional<RawValue> raw = readRaw(StorePath, ValueName);
+    const std::optional<RawValue> raw = readRaw(storePath, valueName);
     QVERIFY(raw);
     QCOMPARE(raw->type, type);
     QCOMPARE(raw->bytes, bytes);
@@ -326,14 +326,14 @@ void TestSettingsStore::valuesSurviveReopen() {
 }
 
 void TestSettingsStore::twoCopiesWritingAtOnceLoseNothing() {
-    constexpr int Count = 300;
+    constexpr int writeCount = 300;
     const QString path = QStringLiteral("Software\\tainoslov\\Concurrency");
     CreateKey(HKEY_CURRENT_USER, path);
     std::array<QProcess*, 2> writers{};
     const std::array<char, 2> letters{'A', 'B'};
     for (std::size_t index = 0; index < writers.size(); ++index)
         writers[index] = startHelper(
-            {QStringLiteral("write"), QString(QChar(letters[index])), QString::number(Count)});
+            {QStringLiteral("write"), QString(QChar(letters[index])), QString::number(writeCount)});
     for (QProcess* writer : writers) {
         QVERIFY(writer->waitForReadyRead(30000));
         QCOMPARE(writer->readLine().trimmed(), QByteArray("ready"));
@@ -351,30 +351,30 @@ void TestSettingsStore::twoCopiesWritingAtOnceLoseNothing() {
     }
 
     for (const char letter : letters) {
-        for (int index = 0; index < Count; ++index)
+        for (int index = 0; index < writeCount; ++index)
             QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, path,
                                    QStringLiteral("%1-%2").arg(QChar(letter)).arg(index)),
                      index);
     }
     const QString shared = GetStringValue(HKEY_CURRENT_USER, path, QStringLiteral("Shared"));
-    QVERIFY(shared.size() >= 1000 && shared.size() < 1000 + Count);
+    QVERIFY(shared.size() >= 1000 && shared.size() < 1000 + writeCount);
     QVERIFY(shared.front() == u'A' || shared.front() == u'B');
     QCOMPARE(shared, QString(shared.size(), shared.front()));
     const int number = GetDwordValue(HKEY_CURRENT_USER, path, QStringLiteral("SharedNumber"));
-    QVERIFY2((number >= 1000000 && number < 1000000 + Count) ||
-                 (number >= 2000000 && number < 2000000 + Count),
+    QVERIFY2((number >= 1000000 && number < 1000000 + writeCount) ||
+                 (number >= 2000000 && number < 2000000 + writeCount),
              qPrintable(QString::number(number)));
 }
 
 void TestSettingsStore::writeWaitsForAHiveHeldLocked() {
-    SaveDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Before"), 1);
+    SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("Before"), 1);
     QProcess* holder = startHelper({QStringLiteral("hold-lock"), QStringLiteral("1000")});
     QVERIFY(holder->waitForReadyRead(30000));
     QCOMPARE(holder->readLine().trimmed(), QByteArray("locked"));
 
-    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("Before")), 1);
-    SaveDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("During"), 42);
-    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, StorePath, QStringLiteral("During")), 42);
+    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("Before")), 1);
+    SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("During"), 42);
+    QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("During")), 42);
     QVERIFY(holder->waitForFinished(30000));
     QCOMPARE(holder->exitCode(), 0);
 }

@@ -41,8 +41,8 @@ bool stopAfter(rlim_t bytes) {
 // from the whole text.
 QString fullPane() {
     QString text;
-    text.reserve(forms::TextPane::MaxLength);
-    for (int index = 0; index < forms::TextPane::MaxLength; ++index)
+    text.reserve(forms::TextPane::maxLength);
+    for (int index = 0; index < forms::TextPane::maxLength; ++index)
         text.append(QChar(u'а' + index / 7 % 32));
     return text;
 }

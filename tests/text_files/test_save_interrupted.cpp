@@ -16,7 +16,7 @@
 
 namespace {
 
-const QByteArray OldText = "the old text, whole";
+const QByteArray oldText = "the old text, whole";
 
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
@@ -75,10 +75,10 @@ private slots:
         QTest::addColumn<qint64>("bytesWritten");
         QTest::addColumn<bool>("replacing");
         QTest::newRow("replacing, before the first byte") << qint64(0) << true;
-        QTest::newRow("replacing, half way") << qint64(forms::TextPane::MaxLength / 2) << true;
+        QTest::newRow("replacing, half way") << qint64(forms::TextPane::maxLength / 2) << true;
         QTest::newRow("replacing, one byte short")
-            << qint64(forms::TextPane::MaxLength - 1) << true;
-        QTest::newRow("new file, half way") << qint64(forms::TextPane::MaxLength / 2) << false;
+            << qint64(forms::TextPane::maxLength - 1) << true;
+        QTest::newRow("new file, half way") << qint64(forms::TextPane::maxLength / 2) << false;
     }
     void killedWriterLeavesNoHalfFile() {
         QFETCH(qint64, bytesWritten);
@@ -89,7 +89,7 @@ private slots:
         if (replacing) {
             QFile old(path);
             QVERIFY(old.open(QIODevice::WriteOnly));
-            QCOMPARE(old.write(OldText), OldText.size());
+            QCOMPARE(old.write(oldText), oldText.size());
         }
 
         Writer writer(path, bytesWritten);
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(writer->exitStatus(), QProcess::CrashExit);
 
         if (replacing)
-            QCOMPARE(contentsOf(path), OldText);
+            QCOMPARE(contentsOf(path), oldText);
         else
             QVERIFY(!QFileInfo::exists(path));
 

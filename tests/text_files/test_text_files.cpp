@@ -38,8 +38,8 @@ using text_files::Failures;
 
 namespace {
 
-const QString SaveFilter = QStringLiteral("Текстовый файл (*.txt)");
-const QStringList OpenFilters = {QStringLiteral("Текстовые файлы (*.txt)"),
+const QString saveFilter = QStringLiteral("Текстовый файл (*.txt)");
+const QStringList openFilters = {QStringLiteral("Текстовые файлы (*.txt)"),
                                  QStringLiteral("Все файлы (*.*)")};
 
 QByteArray contentsOf(const QString& path) {
@@ -182,7 +182,7 @@ private:
     QString inFolder(const QString& name) const { return folder_->filePath(name); }
 
     void verifyPaneUnchanged(const TextPane& pane, const QString& text, const QString& tag) {
-        QCOMPARE(pane.Text(), text);
+        QCOMPARE(pane.text(), text);
         QCOMPARE(pane.Tag(), tag);
     }
 
@@ -242,9 +242,9 @@ private slots:
 
         const QList<FileDialogs::Request> requests = FileDialogs::requestsForTests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().kind, FileDialogs::Request::Kind::Save);
+        QCOMPARE(requests.first().kind, FileDialogs::Request::Kind::save);
         QCOMPARE(requests.first().proposedName, proposed);
-        QCOMPARE(requests.first().filters, QStringList{SaveFilter});
+        QCOMPARE(requests.first().filters, QStringList{saveFilter});
     }
 
     void savedNameGetsTextEnding_data() {
@@ -313,7 +313,7 @@ private slots:
         QFETCH(bool, save);
         writeBytes(inFolder("present.txt"), "present");
         source_->setTag(inFolder("present.txt"));
-        window_->setMousePointer(forms::PointerArrowHourglass);
+        window_->setMousePointer(forms::pointerArrowHourglass);
         FileDialogs::answerNext(std::nullopt);
 
         if (save)
@@ -323,7 +323,7 @@ private slots:
 
         QCOMPARE(FileDialogs::requestsForTests().size(), 1);
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), inFolder("present.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerArrowHourglass));
+        QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerArrowHourglass));
         QCOMPARE(entriesOf(folder_->path()), QStringList{"present.txt"});
         QCOMPARE(contentsOf(inFolder("present.txt")), QByteArray("present"));
         QVERIFY(MessageBoxes::shownTexts().isEmpty());
@@ -338,12 +338,12 @@ private slots:
 
         const QList<FileDialogs::Request> requests = FileDialogs::requestsForTests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().kind, FileDialogs::Request::Kind::Open);
-        QCOMPARE(requests.first().filters, OpenFilters);
+        QCOMPARE(requests.first().kind, FileDialogs::Request::Kind::open);
+        QCOMPARE(requests.first().filters, openFilters);
         verifyPaneUnchanged(*encrypted_, QStringLiteral("from the file"), inFolder("file.txt"));
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"),
                             QStringLiteral("/source/tag.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
+        QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
     }
 
     void openedPathIsCutAtItsFirstNulAndGetsNoEnding() {
@@ -378,7 +378,7 @@ private slots:
 
         verifyPaneUnchanged(*encrypted_, text, inFolder("out.txt"));
         QCOMPARE(source_->Tag(), inFolder("out.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
+        QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
     }
 
     void failedReadKeepsThePane_data() {
@@ -392,7 +392,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, tooLong);
         QVERIFY(QDir(folder_->path()).mkdir("folder"));
-        writeBytes(inFolder("long.txt"), QByteArray(TextPane::MaxLength + 1, 'x'));
+        writeBytes(inFolder("long.txt"), QByteArray(TextPane::maxLength + 1, 'x'));
         encrypted_->setTag(QStringLiteral("/before.txt"));
         const QString reason =
             tooLong ? QStringLiteral("65500") : reasonOpeningFails(inFolder(name));
@@ -401,17 +401,17 @@ private slots:
 
         verifyPaneUnchanged(*encrypted_, QStringLiteral("шифрованный"),
                             QStringLiteral("/before.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
+        QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
         verifyOneMessageNaming(inFolder(name));
         QVERIFY2(MessageBoxes::shownTexts().first().contains(reason), qPrintable(reason));
     }
 
     void fullPaneOpens() {
-        writeBytes(inFolder("full.txt"), QByteArray(TextPane::MaxLength, 'x'));
+        writeBytes(inFolder("full.txt"), QByteArray(TextPane::maxLength, 'x'));
 
         QVERIFY(text_files::ReadTextFile(*window_, *source_, inFolder("full.txt")));
 
-        QCOMPARE(source_->TextLength(), TextPane::MaxLength);
+        QCOMPARE(source_->textLength(), TextPane::maxLength);
     }
 
     void silentReadShowsNothing_data() {
@@ -423,12 +423,12 @@ private slots:
     void silentReadShowsNothing() {
         QFETCH(QString, name);
         QVERIFY(QDir(folder_->path()).mkdir("folder"));
-        writeBytes(inFolder("long.txt"), QByteArray(TextPane::MaxLength + 1, 'x'));
+        writeBytes(inFolder("long.txt"), QByteArray(TextPane::maxLength + 1, 'x'));
 
-        QVERIFY(!text_files::ReadTextFile(*window_, *source_, inFolder(name), Failures::Silent));
+        QVERIFY(!text_files::ReadTextFile(*window_, *source_, inFolder(name), Failures::silent));
 
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), QString());
-        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
+        QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
         QVERIFY(MessageBoxes::shownTexts().isEmpty());
     }
 
@@ -465,7 +465,7 @@ private slots:
         QCOMPARE(contentsOf(inFolder("old.txt")), QByteArray("the old text, whole"));
         QVERIFY(entriesOf(inFolder("folder")).isEmpty());
         QCOMPARE(source_->Tag(), QStringLiteral("/before.txt"));
-        QCOMPARE(window_->MousePointer(), std::int16_t(forms::PointerDefault));
+        QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
         verifyOneMessageNaming(inFolder(name));
     }
 
@@ -559,7 +559,7 @@ private slots:
 
         QCOMPARE(shownFolder, inFolder("folder"));
         QCOMPARE(shownName, QStringLiteral("notes.doc"));
-        QCOMPARE(shownFilters, QStringList{SaveFilter});
+        QCOMPARE(shownFilters, QStringList{saveFilter});
         QVERIFY(overwriteAsked);
         QCOMPARE(contentsOf(inFolder("folder/notes.txt")),
                  QByteArray("\xE8\xF1\xF5\xEE\xE4\xED\xFB\xE9"));
@@ -586,7 +586,7 @@ private slots:
 
         text_files::OpenTextFile(*window_, *encrypted_);
 
-        QCOMPARE(shownFilters, OpenFilters);
+        QCOMPARE(shownFilters, openFilters);
         QVERIFY(listedTextFile);
         QVERIFY(!listedUnderTextFilter);
         QVERIFY(listedUnderAllFiles);

@@ -15,7 +15,7 @@ struct MultiUnitFolding {
 // The units whose full case folding is more than one unit, in order; all other
 // units fold as their simple folding.
 // clang-format off
-constexpr MultiUnitFolding MultiUnitFoldings[] = {
+constexpr MultiUnitFolding multiUnitFoldings[] = {
     {0x00DF, u"ss"}, {0x0130, u"i\u0307"}, {0x0149, u"\u02BCn"},
     {0x01F0, u"j\u030C"}, {0x0390, u"\u03B9\u0308\u0301"}, {0x03B0, u"\u03C5\u0308\u0301"},
     {0x0587, u"\u0565\u0582"}, {0x1E96, u"h\u0331"}, {0x1E97, u"t\u0308"},
@@ -61,9 +61,9 @@ QString fullCaseFold(const QString& text) {
     folded.reserve(text.size());
     for (const QChar unit : text) {
         const auto* found = std::lower_bound(
-            std::begin(MultiUnitFoldings), std::end(MultiUnitFoldings), unit.unicode(),
+            std::begin(multiUnitFoldings), std::end(multiUnitFoldings), unit.unicode(),
             [](const MultiUnitFolding& entry, char16_t key) { return entry.unit < key; });
-        if (found != std::end(MultiUnitFoldings) && found->unit == unit.unicode())
+        if (found != std::end(multiUnitFoldings) && found->unit == unit.unicode())
             folded += QString::fromUtf16(found->folded);
         else
             folded += unit.toCaseFolded();

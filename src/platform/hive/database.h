@@ -16,7 +16,7 @@ namespace platform::hive {
 using KeyId = std::int64_t;
 
 // The root row of the key table.
-constexpr KeyId RootKeyId = 1;
+constexpr KeyId rootKeyId = 1;
 
 struct StoredValue {
     std::uint32_t type = 0;

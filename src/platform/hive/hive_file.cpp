@@ -18,15 +18,15 @@ namespace platform::hive {
 
 namespace {
 
-constexpr int BusyTimeoutMs = 5000;
+constexpr int busyTimeoutMs = 5000;
 // Long enough for another copy to judge and open the hive through a busy wait of its own.
-constexpr int LockTimeoutMs = 3 * BusyTimeoutMs;
-const char* const HiveFolderName = "tainoslov";
-const char* const HiveFileName = "settings.db";
-const char* const CompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+constexpr int lockTimeoutMs = 3 * busyTimeoutMs;
+const char* const hiveFolderName = "tainoslov";
+const char* const hiveFileName = "settings.db";
+const char* const companionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 QString hiveFolder() {
-    return userFolder("XDG_CONFIG_HOME", ".config", QString::fromLatin1(HiveFolderName));
+    return userFolder("XDG_CONFIG_HOME", ".config", QString::fromLatin1(hiveFolderName));
 }
 
 // Frees the hive's place, with the companion files of the damaged one; false
@@ -35,7 +35,7 @@ bool moveAside(const QString& file, const FileIdentity& seen, const QString& rea
     const std::optional<QString> target = moveAsideUnlessChanged(file, seen);
     if (!target || target->isEmpty())
         return target.has_value();
-    for (const char* suffix : CompanionSuffixes) {
+    for (const char* suffix : companionSuffixes) {
         const QString companion = file + QLatin1String(suffix);
         if (pathExists(companion))
             std::rename(nativePath(companion).constData(),
@@ -59,7 +59,7 @@ public:
     explicit HiveLock(const QString& file)
         : descriptor_(::open(nativePath(file + QStringLiteral(".lock")).constData(),
                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
-        const QDeadlineTimer deadline(LockTimeoutMs);
+        const QDeadlineTimer deadline(lockTimeoutMs);
         while (descriptor_.isOpen() && !held_ && !deadline.hasExpired()) {
             held_ = ::flock(descriptor_.get(), LOCK_EX | LOCK_NB) == 0;
             if (!held_)
@@ -99,7 +99,7 @@ Opening openConnection(const QByteArray& path, int flags) {
     Connection connection(handle);
     if (opened != SQLITE_OK)
         return {std::nullopt, checkOf(opened)};
-    sqlite3_busy_timeout(handle, BusyTimeoutMs);
+    sqlite3_busy_timeout(handle, busyTimeoutMs);
     return {std::move(connection), {}};
 }
 
@@ -224,7 +224,7 @@ std::unique_ptr<HiveDatabase> openHive(QString* failure) {
         *failure = QStringLiteral("cannot make the private folder ") + folder;
         return nullptr;
     }
-    const QString file = folder + u'/' + QString::fromLatin1(HiveFileName);
+    const QString file = folder + u'/' + QString::fromLatin1(hiveFileName);
     const HiveLock lock(file);
     if (!lock.held())
         return failed(failure, file, lock.failure());

@@ -9,7 +9,7 @@ namespace platform::hive {
 
 namespace {
 
-constexpr char16_t LevelSeparator = u'\\';
+constexpr char16_t levelSeparator = u'\\';
 
 HiveName hiveName(const QString& text) {
     return {text.toUtf8(), fullCaseFold(text).toUtf8()};
@@ -25,7 +25,7 @@ std::optional<std::vector<HiveName>> pathLevels(const QByteArray& path) {
     std::vector<HiveName> levels;
     if (path.isEmpty())
         return levels;
-    for (const QString& level : CodePage::active().decode(path).split(QChar(LevelSeparator))) {
+    for (const QString& level : CodePage::active().decode(path).split(QChar(levelSeparator))) {
         if (level.isEmpty())
             return std::nullopt;
         levels.push_back(hiveName(level));

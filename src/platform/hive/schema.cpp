@@ -9,7 +9,7 @@ namespace platform::hive {
 namespace {
 
 // The root row carries id 1 (RootKeyId); user_version 1 marks this layout.
-const char* const CreateSchemaSql = R"sql(
+const char* const createSchemaSql = R"sql(
     CREATE TABLE hive_keys(
         id INTEGER PRIMARY KEY,
         parent INTEGER REFERENCES hive_keys(id),
@@ -88,7 +88,7 @@ Check layOut(const Connection& connection) {
         return check;
     if (Check check = connection.execute("BEGIN IMMEDIATE"); check.health != Health::sound)
         return check;
-    Check check = connection.execute(CreateSchemaSql);
+    Check check = connection.execute(createSchemaSql);
     if (check.health == Health::sound)
         check = connection.execute("COMMIT");
     if (check.health != Health::sound)

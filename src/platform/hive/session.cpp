@@ -19,9 +19,9 @@ namespace {
 using hive::HiveDatabase;
 using hive::HiveName;
 using hive::KeyId;
-using hive::RootKeyId;
+using hive::rootKeyId;
 
-constexpr HiveKey LastIssuableHandle = 0x7FFFFFFFu;
+constexpr HiveKey lastIssuableHandle = 0x7FFFFFFFu;
 
 class HiveSession {
 public:
@@ -130,7 +130,7 @@ private:
 
     std::optional<KeyId> keyOf(HiveKey handle) const {
         if (handle == RegistryHive::currentUser)
-            return RootKeyId;
+            return rootKeyId;
         const auto found = handles_.find(handle);
         if (found == handles_.end())
             return std::nullopt;
@@ -139,7 +139,7 @@ private:
 
     HiveKey issueHandle(KeyId id) {
         do
-            lastHandle_ = lastHandle_ % LastIssuableHandle + 1;
+            lastHandle_ = lastHandle_ % lastIssuableHandle + 1;
         while (handles_.contains(lastHandle_));
         handles_.emplace(lastHandle_, id);
         return lastHandle_;
