@@ -134,7 +134,7 @@ private:
 
 Q_DECLARE_METATYPE(Damage)
 
-class TestDamagedSettings : public QObject {
+class DamagedSettingsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -336,5 +336,5 @@ private:
     QByteArray damagedBytes_;
 };
 
-TAINOSLOV_TEST_MAIN(TestDamagedSettings)
+TAINOSLOV_TEST_MAIN(DamagedSettingsTest)
 #include "test_damaged_settings.moc"

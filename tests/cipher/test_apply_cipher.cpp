@@ -114,7 +114,7 @@ QString randomDistinctKey(QRandomGenerator& random, int length) {
 
 } // namespace
 
-class TestApplyCipher : public QObject {
+class ApplyCipherTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -413,5 +413,5 @@ private slots:
     }
 };
 
-TAINOSLOV_CORE_TEST_MAIN(TestApplyCipher)
+TAINOSLOV_CORE_TEST_MAIN(ApplyCipherTest)
 #include "test_apply_cipher.moc"

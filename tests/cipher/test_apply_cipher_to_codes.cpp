@@ -61,7 +61,7 @@ QByteArray windowCipher(const CodePage& page, const QByteArray& text, const QByt
 
 } // namespace
 
-class TestApplyCipherToCodes : public QObject {
+class ApplyCipherToCodesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -116,5 +116,5 @@ private slots:
     }
 };
 
-TAINOSLOV_CORE_TEST_MAIN(TestApplyCipherToCodes)
+TAINOSLOV_CORE_TEST_MAIN(ApplyCipherToCodesTest)
 #include "test_apply_cipher_to_codes.moc"

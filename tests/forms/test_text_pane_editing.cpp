@@ -26,7 +26,7 @@ protected:
 
 } // namespace
 
-class TestTextPaneEditing : public QObject {
+class TextPaneEditingTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -372,5 +372,5 @@ private slots:
     }
 };
 
-TAINOSLOV_TEST_MAIN(TestTextPaneEditing)
+TAINOSLOV_TEST_MAIN(TextPaneEditingTest)
 #include "test_text_pane_editing.moc"

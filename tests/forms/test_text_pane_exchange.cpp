@@ -15,7 +15,7 @@
 
 using namespace text_pane_fixture;
 
-class TestTextPaneExchange : public QObject {
+class TextPaneExchangeTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -226,5 +226,5 @@ private slots:
     }
 };
 
-TAINOSLOV_TEST_MAIN(TestTextPaneExchange)
+TAINOSLOV_TEST_MAIN(TextPaneExchangeTest)
 #include "test_text_pane_exchange.moc"

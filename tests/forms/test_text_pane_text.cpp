@@ -32,7 +32,7 @@ QString shownLines(TextPane& pane) {
 
 } // namespace
 
-class TestTextPaneText : public QObject {
+class TextPaneTextTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -266,5 +266,5 @@ private slots:
     }
 };
 
-TAINOSLOV_TEST_MAIN(TestTextPaneText)
+TAINOSLOV_TEST_MAIN(TextPaneTextTest)
 #include "test_text_pane_text.moc"

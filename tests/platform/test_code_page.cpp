@@ -26,7 +26,7 @@ QByteArray allBytesButZero() {
 
 } // namespace
 
-class TestCodePage : public QObject {
+class CodePageTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -177,5 +177,5 @@ private slots:
     }
 };
 
-TAINOSLOV_CORE_TEST_MAIN(TestCodePage)
+TAINOSLOV_CORE_TEST_MAIN(CodePageTest)
 #include "test_code_page.moc"

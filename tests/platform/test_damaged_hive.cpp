@@ -35,7 +35,7 @@ enum class Damage {
 
 Q_DECLARE_METATYPE(Damage)
 
-class TestDamagedHive : public QObject {
+class DamagedHiveTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,13 +66,13 @@ private:
     std::unique_ptr<QTemporaryDir> configHome_;
 };
 
-void TestDamagedHive::hiveIsPrivateToTheUser_data() {
+void DamagedHiveTest::hiveIsPrivateToTheUser_data() {
     QTest::addColumn<bool>("laxLeftovers");
     QTest::newRow("first run") << false;
     QTest::newRow("lax folder and file from before") << true;
 }
 
-void TestDamagedHive::hiveIsPrivateToTheUser() {
+void DamagedHiveTest::hiveIsPrivateToTheUser() {
     QFETCH(bool, laxLeftovers);
     const test_support::UmaskOverride laxUmask(0);
     HiveKey key = 0;
@@ -96,7 +96,7 @@ void TestDamagedHive::hiveIsPrivateToTheUser() {
     }
 }
 
-void TestDamagedHive::damagedHiveIsMovedAsideAndReplaced_data() {
+void DamagedHiveTest::damagedHiveIsMovedAsideAndReplaced_data() {
     QTest::addColumn<Damage>("damage");
     QTest::newRow("random bytes") << Damage::randomBytes;
     QTest::newRow("truncated hive") << Damage::truncatedHive;
@@ -107,7 +107,7 @@ void TestDamagedHive::damagedHiveIsMovedAsideAndReplaced_data() {
 }
 
 // Leaves a damaged hive in place; returns the bytes it holds (empty for a directory).
-QByteArray TestDamagedHive::plantDamage(Damage damage) {
+QByteArray DamagedHiveTest::plantDamage(Damage damage) {
     QDir().mkpath(hiveFolder());
     QByteArray bytes;
     switch (damage) {
@@ -164,7 +164,7 @@ QByteArray TestDamagedHive::plantDamage(Damage damage) {
     return bytes;
 }
 
-void TestDamagedHive::damagedHiveIsMovedAsideAndReplaced() {
+void DamagedHiveTest::damagedHiveIsMovedAsideAndReplaced() {
     QFETCH(Damage, damage);
     const QByteArray planted = plantDamage(damage);
     RegistryHive::reopenForTests();
@@ -202,7 +202,7 @@ void TestDamagedHive::damagedHiveIsMovedAsideAndReplaced() {
     RegistryHive::closeKey(key);
 }
 
-void TestDamagedHive::everyDamagedHiveIsKept() {
+void DamagedHiveTest::everyDamagedHiveIsKept() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a readable")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a readable")));
     for (const QByteArray& garbage : {QByteArray(3000, 'a'), QByteArray(3000, 'b')}) {
@@ -228,7 +228,7 @@ void TestDamagedHive::everyDamagedHiveIsKept() {
 }
 
 // As an interrupted first start of an earlier version left it: nothing to keep.
-void TestDamagedHive::emptyFileLeftInPlaceBecomesTheHive() {
+void DamagedHiveTest::emptyFileLeftInPlaceBecomesTheHive() {
     QVERIFY(QDir().mkpath(hiveFolder()));
     QFile file(hiveFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -250,7 +250,7 @@ void TestDamagedHive::emptyFileLeftInPlaceBecomesTheHive() {
     QCOMPARE(permissionsOf(hiveFile()), 0600);
 }
 
-void TestDamagedHive::unopenableHiveFailsCleanly() {
+void DamagedHiveTest::unopenableHiveFailsCleanly() {
     const QString blocker = configHome_->path() + QStringLiteral("/blocker");
     QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker + QStringLiteral("/config")));
@@ -278,5 +278,5 @@ void TestDamagedHive::unopenableHiveFailsCleanly() {
     RegistryHive::closeKey(key);
 }
 
-TAINOSLOV_CORE_TEST_MAIN(TestDamagedHive)
+TAINOSLOV_CORE_TEST_MAIN(DamagedHiveTest)
 #include "test_damaged_hive.moc"

@@ -52,7 +52,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-class TestDataProtection : public QObject {
+class DataProtectionTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -79,12 +79,12 @@ private:
     std::unique_ptr<QTemporaryDir> dataHome_;
 };
 
-void TestDataProtection::useDataHome(const QString& path) {
+void DataProtectionTest::useDataHome(const QString& path) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(path));
 }
 
 // Each test starts with a master key of its own.
-void TestDataProtection::init() {
+void DataProtectionTest::init() {
     dataHome_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dataHome_->isValid());
     useDataHome(dataHome_->path());
@@ -92,7 +92,7 @@ void TestDataProtection::init() {
     QVERIFY(!protect("first use").isEmpty());
 }
 
-void TestDataProtection::roundTripGivesTheBytesBack_data() {
+void DataProtectionTest::roundTripGivesTheBytesBack_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("nothing") << QByteArray();
     QTest::newRow("key text") << QByteArray("47rrKK26$$");
@@ -101,7 +101,7 @@ void TestDataProtection::roundTripGivesTheBytesBack_data() {
     QTest::newRow("64 KiB of noise") << randomBytes(65536);
 }
 
-void TestDataProtection::roundTripGivesTheBytesBack() {
+void DataProtectionTest::roundTripGivesTheBytesBack() {
     QFETCH(QByteArray, bytes);
     const QByteArray block = protect(bytes);
     QCOMPARE(block.size(), bytes.size() + blockOverhead);
@@ -114,7 +114,7 @@ void TestDataProtection::roundTripGivesTheBytesBack() {
     QCOMPARE(unprotect(again), std::optional<QByteArray>(bytes));
 }
 
-void TestDataProtection::blockUnderAnotherMasterKeyFails() {
+void DataProtectionTest::blockUnderAnotherMasterKeyFails() {
     const QByteArray mine = protect("secret");
     const QTemporaryDir otherHome;
     useDataHome(otherHome.path());
@@ -128,14 +128,14 @@ void TestDataProtection::blockUnderAnotherMasterKeyFails() {
     QCOMPARE(unprotect(mine), std::optional<QByteArray>("secret"));
 }
 
-void TestDataProtection::truncatedBlockFails() {
+void DataProtectionTest::truncatedBlockFails() {
     const QByteArray block = protect("a key of some length");
     for (qsizetype length = 0; length < block.size(); ++length)
         QVERIFY2(!unprotect(block.left(length)), qPrintable(QString::number(length)));
     QVERIFY(!unprotect(block + '\0'));
 }
 
-void TestDataProtection::anyChangedByteFails() {
+void DataProtectionTest::anyChangedByteFails() {
     const QByteArray block = protect("a key of some length");
     for (qsizetype index = 0; index < block.size(); ++index) {
         for (const char flip : {'\x01', '\x80'}) {
@@ -147,7 +147,7 @@ void TestDataProtection::anyChangedByteFails() {
     QVERIFY(unprotect(block));
 }
 
-void TestDataProtection::masterKeyIsMadeOnceAndKeptPrivate() {
+void DataProtectionTest::masterKeyIsMadeOnceAndKeptPrivate() {
     const test_support::UmaskOverride laxUmask(0);
     useDataHome(dataHome_->path() + QStringLiteral("/fresh"));
     const QString folder = dataHome_->path() + QStringLiteral("/fresh/tainoslov");
@@ -174,7 +174,7 @@ void TestDataProtection::masterKeyIsMadeOnceAndKeptPrivate() {
              QStringList{QStringLiteral("master.key")});
 }
 
-void TestDataProtection::unusableMasterKeyFileIsReplaced_data() {
+void DataProtectionTest::unusableMasterKeyFileIsReplaced_data() {
     QTest::addColumn<bool>("present");
     QTest::addColumn<QByteArray>("contents");
     QTest::newRow("missing") << false << QByteArray();
@@ -183,7 +183,7 @@ void TestDataProtection::unusableMasterKeyFileIsReplaced_data() {
     QTest::newRow("one byte long") << true << randomBytes(33);
 }
 
-void TestDataProtection::unusableMasterKeyFileIsReplaced() {
+void DataProtectionTest::unusableMasterKeyFileIsReplaced() {
     QFETCH(bool, present);
     QFETCH(QByteArray, contents);
     const QByteArray block = protect("secret");
@@ -205,7 +205,7 @@ void TestDataProtection::unusableMasterKeyFileIsReplaced() {
         QCOMPARE(contentsOf(keyFolder() + u'/' + kept.front()), contents);
 }
 
-void TestDataProtection::directoryInPlaceOfKeyFileFailsCleanly() {
+void DataProtectionTest::directoryInPlaceOfKeyFileFailsCleanly() {
     const QByteArray block = protect("secret");
     QVERIFY(QFile::remove(keyFile()));
     QVERIFY(QDir().mkpath(keyFile()));
@@ -218,14 +218,14 @@ void TestDataProtection::directoryInPlaceOfKeyFileFailsCleanly() {
     QVERIFY(QFileInfo(keyFile()).isDir());
 }
 
-void TestDataProtection::loosenedKeyFileIsMadePrivateAgain_data() {
+void DataProtectionTest::loosenedKeyFileIsMadePrivateAgain_data() {
     QTest::addColumn<int>("mode");
     QTest::newRow("readable by all") << 0644;
     QTest::newRow("writable by all") << 0666;
     QTest::newRow("read-only for the user") << 0400;
 }
 
-void TestDataProtection::loosenedKeyFileIsMadePrivateAgain() {
+void DataProtectionTest::loosenedKeyFileIsMadePrivateAgain() {
     QFETCH(int, mode);
     const QByteArray block = protect("secret");
     const QByteArray key = contentsOf(keyFile());
@@ -237,7 +237,7 @@ void TestDataProtection::loosenedKeyFileIsMadePrivateAgain() {
 }
 
 // The link might name a file of anyone's: neither read as a key nor made private.
-void TestDataProtection::linkInPlaceOfKeyFileIsMovedAsideUnfollowed() {
+void DataProtectionTest::linkInPlaceOfKeyFileIsMovedAsideUnfollowed() {
     const QByteArray block = protect("secret");
     const QString elsewhere = dataHome_->path() + QStringLiteral("/elsewhere.key");
     QVERIFY(QFile::rename(keyFile(), elsewhere));
@@ -260,5 +260,5 @@ void TestDataProtection::linkInPlaceOfKeyFileIsMovedAsideUnfollowed() {
     QCOMPARE(permissionsOf(elsewhere), 0644);
 }
 
-TAINOSLOV_CORE_TEST_MAIN(TestDataProtection)
+TAINOSLOV_CORE_TEST_MAIN(DataProtectionTest)
 #include "test_data_protection.moc"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <sys/prctl.h>
 
-class TestProcessHardening : public QObject {
+class ProcessHardeningTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -15,5 +15,5 @@ private slots:
     }
 };
 
-TAINOSLOV_CORE_TEST_MAIN(TestProcessHardening)
+TAINOSLOV_CORE_TEST_MAIN(ProcessHardeningTest)
 #include "test_process_hardening.moc"

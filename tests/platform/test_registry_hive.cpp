@@ -49,7 +49,7 @@ public:
 
 } // namespace
 
-class TestRegistryHive : public QObject {
+class RegistryHiveTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -77,15 +77,15 @@ private:
     std::unique_ptr<QTemporaryDir> configHome_;
 };
 
-void TestRegistryHive::init() {
+void RegistryHiveTest::init() {
     useNewConfigHome(&configHome_);
 }
 
-void TestRegistryHive::cleanup() {
+void RegistryHiveTest::cleanup() {
     RegistryHive::reopenForTests();
 }
 
-void TestRegistryHive::createKeyMakesParentsAndReportsDisposition() {
+void RegistryHiveTest::createKeyMakesParentsAndReportsDisposition() {
     HiveKey key = 0;
     auto disposition = HiveDisposition{};
     QCOMPARE(RegistryHive::createKey(root, "Software\\Maker\\Position", &key, &disposition),
@@ -116,7 +116,7 @@ void TestRegistryHive::createKeyMakesParentsAndReportsDisposition() {
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 }
 
-void TestRegistryHive::pathWithEmptyLevelIsRefused_data() {
+void RegistryHiveTest::pathWithEmptyLevelIsRefused_data() {
     QTest::addColumn<QByteArray>("path");
     QTest::newRow("leading backslash") << QByteArray("\\Software");
     QTest::newRow("trailing backslash") << QByteArray("Software\\");
@@ -124,7 +124,7 @@ void TestRegistryHive::pathWithEmptyLevelIsRefused_data() {
     QTest::newRow("backslash alone") << QByteArray("\\");
 }
 
-void TestRegistryHive::pathWithEmptyLevelIsRefused() {
+void RegistryHiveTest::pathWithEmptyLevelIsRefused() {
     QFETCH(QByteArray, path);
     HiveKey key = 77;
     auto disposition = HiveDisposition{};
@@ -138,7 +138,7 @@ void TestRegistryHive::pathWithEmptyLevelIsRefused() {
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 }
 
-void TestRegistryHive::openKeyOnMissingPathFails() {
+void RegistryHiveTest::openKeyOnMissingPathFails() {
     HiveKey key = 0;
     QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     RegistryHive::closeKey(key);
@@ -150,7 +150,7 @@ void TestRegistryHive::openKeyOnMissingPathFails() {
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 }
 
-void TestRegistryHive::badHandlesAreRefused_data() {
+void RegistryHiveTest::badHandlesAreRefused_data() {
     QTest::addColumn<bool>("useClosedHandle");
     QTest::addColumn<HiveKey>("handle");
     QTest::newRow("zero") << false << HiveKey{0};
@@ -158,7 +158,7 @@ void TestRegistryHive::badHandlesAreRefused_data() {
     QTest::newRow("closed") << true << HiveKey{0};
 }
 
-void TestRegistryHive::badHandlesAreRefused() {
+void RegistryHiveTest::badHandlesAreRefused() {
     QFETCH(bool, useClosedHandle);
     QFETCH(HiveKey, handle);
     if (useClosedHandle) {
@@ -183,7 +183,7 @@ void TestRegistryHive::badHandlesAreRefused() {
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 }
 
-void TestRegistryHive::queryValueReportsTypeSizeAndBytes_data() {
+void RegistryHiveTest::queryValueReportsTypeSizeAndBytes_data() {
     QTest::addColumn<std::uint32_t>("type");
     QTest::addColumn<QByteArray>("bytes");
     QByteArray everyByte;
@@ -199,7 +199,7 @@ void TestRegistryHive::queryValueReportsTypeSizeAndBytes_data() {
     QTest::newRow("large binary") << 3u << everyByte.repeated(400);
 }
 
-void TestRegistryHive::queryValueReportsTypeSizeAndBytes() {
+void RegistryHiveTest::queryValueReportsTypeSizeAndBytes() {
     QFETCH(std::uint32_t, type);
     QFETCH(QByteArray, bytes);
     const auto storedSize = static_cast<std::uint32_t>(bytes.size());
@@ -237,7 +237,7 @@ void TestRegistryHive::queryValueReportsTypeSizeAndBytes() {
     RegistryHive::closeKey(key);
 }
 
-void TestRegistryHive::missingValueIsNotFound() {
+void RegistryHiveTest::missingValueIsNotFound() {
     HiveKey key = 0;
     QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     QCOMPARE(writeValue(key, "Present", 1, "x"), HiveStatus::success);
@@ -252,7 +252,7 @@ void TestRegistryHive::missingValueIsNotFound() {
     RegistryHive::closeKey(key);
 }
 
-void TestRegistryHive::setValueReplacesValueOfAnyType() {
+void RegistryHiveTest::setValueReplacesValueOfAnyType() {
     HiveKey key = 0;
     QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     QCOMPARE(writeValue(key, "MeWidth", 1, "a long text value"), HiveStatus::success);
@@ -264,7 +264,7 @@ void TestRegistryHive::setValueReplacesValueOfAnyType() {
     RegistryHive::closeKey(key);
 }
 
-void TestRegistryHive::namesCompareCaseInsensitivelyAndKeepSpelling_data() {
+void RegistryHiveTest::namesCompareCaseInsensitivelyAndKeepSpelling_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("same");
@@ -288,7 +288,7 @@ void TestRegistryHive::namesCompareCaseInsensitivelyAndKeepSpelling_data() {
                                         << "Сat" << false;
 }
 
-void TestRegistryHive::namesCompareCaseInsensitivelyAndKeepSpelling() {
+void RegistryHiveTest::namesCompareCaseInsensitivelyAndKeepSpelling() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(bool, same);
@@ -318,7 +318,7 @@ void TestRegistryHive::namesCompareCaseInsensitivelyAndKeepSpelling() {
     QCOMPARE(valueNames.contains(second), !same);
 }
 
-void TestRegistryHive::namesFoldToSeveralLettersWhereUnicodeSays() {
+void RegistryHiveTest::namesFoldToSeveralLettersWhereUnicodeSays() {
     const CodePageOverride western("windows-1252");
     HiveKey key = 0;
     QCOMPARE(RegistryHive::createKey(root, ansi(QStringLiteral("Straße")), &key),
@@ -333,7 +333,7 @@ void TestRegistryHive::namesFoldToSeveralLettersWhereUnicodeSays() {
     RegistryHive::closeKey(key);
 }
 
-void TestRegistryHive::valuesSurviveReopen() {
+void RegistryHiveTest::valuesSurviveReopen() {
     HiveKey key = 0;
     QCOMPARE(RegistryHive::createKey(root, ansi("Software\\Тайнослов\\Key"), &key),
              HiveStatus::success);
@@ -354,5 +354,5 @@ void TestRegistryHive::valuesSurviveReopen() {
     RegistryHive::closeKey(key);
 }
 
-TAINOSLOV_CORE_TEST_MAIN(TestRegistryHive)
+TAINOSLOV_CORE_TEST_MAIN(RegistryHiveTest)
 #include "test_registry_hive.moc"

@@ -46,7 +46,7 @@ std::array<Copy, letters.size()> startCopies(int last) {
 
 } // namespace
 
-class TestCopiesStartingTogether : public QObject {
+class CopiesStartingTogetherTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -100,5 +100,5 @@ private:
     }
 };
 
-TAINOSLOV_CORE_TEST_MAIN(TestCopiesStartingTogether)
+TAINOSLOV_CORE_TEST_MAIN(CopiesStartingTogetherTest)
 #include "test_copies_starting_together.moc"

@@ -57,7 +57,7 @@ void verifyStoredValues(std::int32_t width) {
 
 } // namespace
 
-class TestHiveLocked : public QObject {
+class HiveLockedTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -117,5 +117,5 @@ private:
     std::unique_ptr<QTemporaryDir> configHome_;
 };
 
-TAINOSLOV_CORE_TEST_MAIN(TestHiveLocked)
+TAINOSLOV_CORE_TEST_MAIN(HiveLockedTest)
 #include "test_hive_locked.moc"

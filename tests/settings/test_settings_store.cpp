@@ -73,7 +73,7 @@ QByteArray littleEndian(std::int32_t number) {
 Q_DECLARE_METATYPE(Stored)
 Q_DECLARE_METATYPE(Save)
 
-class TestSettingsStore : public QObject {
+class SettingsStoreTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -99,14 +99,14 @@ private:
     std::vector<std::unique_ptr<QProcess>> helpers_;
 };
 
-void TestSettingsStore::init() {
+void SettingsStoreTest::init() {
     configHome_ = std::make_unique<QTemporaryDir>();
     QVERIFY(configHome_->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
     RegistryHive::reopenForTests();
 }
 
-void TestSettingsStore::cleanup() {
+void SettingsStoreTest::cleanup() {
     for (const std::unique_ptr<QProcess>& helper : helpers_) {
         helper->kill();
         helper->waitForFinished();
@@ -115,7 +115,7 @@ void TestSettingsStore::cleanup() {
     RegistryHive::reopenForTests();
 }
 
-QProcess* TestSettingsStore::startHelper(const QStringList& arguments) {
+QProcess* SettingsStoreTest::startHelper(const QStringList& arguments) {
     auto helper = std::make_unique<QProcess>();
     helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper->start(QStringLiteral(SETTINGS_STORE_HELPER), arguments);
@@ -123,7 +123,7 @@ QProcess* TestSettingsStore::startHelper(const QStringList& arguments) {
     return helpers_.back().get();
 }
 
-void TestSettingsStore::createKeyReportsCreatedThenExisting() {
+void SettingsStoreTest::createKeyReportsCreatedThenExisting() {
     QCOMPARE(CreateKey(HKEY_CURRENT_USER, storePath), REG_CREATED_NEW_KEY);
     QCOMPARE(CreateKey(HKEY_CURRENT_USER, storePath), REG_OPENED_EXISTING_KEY);
     QCOMPARE(CreateKey(HKEY_CURRENT_USER, QStringLiteral("Software\\tainoslov")),
@@ -135,14 +135,14 @@ void TestSettingsStore::createKeyReportsCreatedThenExisting() {
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 }
 
-void TestSettingsStore::operationsFailQuietly_data() {
+void SettingsStoreTest::operationsFailQuietly_data() {
     QTest::addColumn<bool>("hiveUnopenable");
     QTest::addColumn<QString>("path");
     QTest::newRow("hive cannot be opened") << true << storePath;
     QTest::newRow("path with an empty level") << false << QStringLiteral("Software\\\\Test");
 }
 
-void TestSettingsStore::operationsFailQuietly() {
+void SettingsStoreTest::operationsFailQuietly() {
     QFETCH(bool, hiveUnopenable);
     QFETCH(QString, path);
     if (hiveUnopenable) {
@@ -164,7 +164,7 @@ void TestSettingsStore::operationsFailQuietly() {
         QVERIFY(!readRaw(QString(), QString::fromLatin1(name)));
 }
 
-void TestSettingsStore::readsFollowTheStoredForm_data() {
+void SettingsStoreTest::readsFollowTheStoredForm_data() {
     QTest::addColumn<Stored>("stored");
     QTest::addColumn<std::uint32_t>("type");
     QTest::addColumn<QByteArray>("bytes");
@@ -212,7 +212,7 @@ void TestSettingsStore::readsFollowTheStoredForm_data() {
     QTest::newRow("type 0") << Stored::value << 0u << QByteArray("abcd") << 0 << "" << QByteArray();
 }
 
-void TestSettingsStore::readsFollowTheStoredForm() {
+void SettingsStoreTest::readsFollowTheStoredForm() {
     QFETCH(Stored, stored);
     QFETCH(std::uint32_t, type);
     QFETCH(QByteArray, bytes);
@@ -232,7 +232,7 @@ void TestSettingsStore::readsFollowTheStoredForm() {
         QCOMPARE(CreateKey(HKEY_CURRENT_USER, storePath), REG_CREATED_NEW_KEY);
 }
 
-void TestSettingsStore::savesStoreTheExactForm_data() {
+void SettingsStoreTest::savesStoreTheExactForm_data() {
     QTest::addColumn<Save>("operation");
     QTest::addColumn<QVariant>("input");
     QTest::addColumn<std::uint32_t>("earlierType");
@@ -265,7 +265,7 @@ void TestSettingsStore::savesStoreTheExactForm_data() {
         << Save::binary << QVariant(five) << REG_DWORD << littleEndian(5) << REG_BINARY << five;
 }
 
-void TestSettingsStore::savesStoreTheExactForm() {
+void SettingsStoreTest::savesStoreTheExactForm() {
     QFETCH(Save, operation);
     QFETCH(QVariant, input);
     QFETCH(std::uint32_t, earlierType);
@@ -298,7 +298,7 @@ void TestSettingsStore::savesStoreTheExactForm() {
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 }
 
-void TestSettingsStore::cyrillicPathsAndNamesAreOneBytePerLetter() {
+void SettingsStoreTest::cyrillicPathsAndNamesAreOneBytePerLetter() {
     SaveStringValue(HKEY_CURRENT_USER, QStringLiteral("Software\\Тайнослов\\Ключ"),
                     QStringLiteral("Ключ"), QStringLiteral("Ключ"));
     QCOMPARE(GetStringValue(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\ТАЙНОСЛОВ\\ключ"),
@@ -310,7 +310,7 @@ void TestSettingsStore::cyrillicPathsAndNamesAreOneBytePerLetter() {
     QCOMPARE(raw->bytes.size(), 4);
 }
 
-void TestSettingsStore::valuesSurviveReopen() {
+void SettingsStoreTest::valuesSurviveReopen() {
     const QString path = QStringLiteral("Software\\tainoslov\\Position");
     SaveDwordValue(HKEY_CURRENT_USER, path, QStringLiteral("MeWidth"), 7220);
     SaveStringValue(HKEY_CURRENT_USER, path, QStringLiteral("Title"), QStringLiteral("Тайнослов"));
@@ -325,7 +325,7 @@ void TestSettingsStore::valuesSurviveReopen() {
              QByteArray("\0\x01\xFF", 3));
 }
 
-void TestSettingsStore::twoCopiesWritingAtOnceLoseNothing() {
+void SettingsStoreTest::twoCopiesWritingAtOnceLoseNothing() {
     constexpr int writeCount = 300;
     const QString path = QStringLiteral("Software\\tainoslov\\Concurrency");
     CreateKey(HKEY_CURRENT_USER, path);
@@ -366,7 +366,7 @@ void TestSettingsStore::twoCopiesWritingAtOnceLoseNothing() {
              qPrintable(QString::number(number)));
 }
 
-void TestSettingsStore::writeWaitsForAHiveHeldLocked() {
+void SettingsStoreTest::writeWaitsForAHiveHeldLocked() {
     SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("Before"), 1);
     QProcess* holder = startHelper({QStringLiteral("hold-lock"), QStringLiteral("1000")});
     QVERIFY(holder->waitForReadyRead(30000));
@@ -379,5 +379,5 @@ void TestSettingsStore::writeWaitsForAHiveHeldLocked() {
     QCOMPARE(holder->exitCode(), 0);
 }
 
-TAINOSLOV_CORE_TEST_MAIN(TestSettingsStore)
+TAINOSLOV_CORE_TEST_MAIN(SettingsStoreTest)
 #include "test_settings_store.moc"

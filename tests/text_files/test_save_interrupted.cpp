@@ -62,7 +62,7 @@ private:
 
 } // namespace
 
-class TestSaveInterrupted : public QObject {
+class SaveInterruptedTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -115,5 +115,5 @@ private slots:
     }
 };
 
-TAINOSLOV_TEST_MAIN(TestSaveInterrupted)
+TAINOSLOV_TEST_MAIN(SaveInterruptedTest)
 #include "test_save_interrupted.moc"

@@ -170,7 +170,7 @@ bool sizeListed(QTreeView& view, const QString& name) {
 } // namespace
 
 // A window with both panes, each holding a text and a Tag of its own.
-class TestTextFiles : public QObject {
+class TextFilesTest : public QObject {
     Q_OBJECT
 
 private:
@@ -663,5 +663,5 @@ private slots:
     }
 };
 
-TAINOSLOV_TEST_MAIN(TestTextFiles)
+TAINOSLOV_TEST_MAIN(TextFilesTest)
 #include "test_text_files.moc"
