@@ -94,9 +94,10 @@ void BM_CliPath64MiB(benchmark::State& state) {
                                    file.input,
                                    QStringLiteral("--output"),
                                    file.output};
-    for (auto _ : state)
+    for (auto _ : state) {
         if (cli::run(arguments, console) != cli::exitDone)
             state.SkipWithError("the command line failed");
+    }
     state.SetBytesProcessed(state.iterations() * 64 * mib);
 }
 BENCHMARK(BM_CliPath64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -109,8 +110,9 @@ void BM_PlainCopy64MiB(benchmark::State& state) {
         QFile target(file.output);
         if (!source.open(QIODevice::ReadOnly) ||
             !target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            target.write(source.readAll()) != 64 * mib)
+            target.write(source.readAll()) != 64 * mib) {
             state.SkipWithError("the copy failed");
+        }
     }
     state.SetBytesProcessed(state.iterations() * 64 * mib);
 }

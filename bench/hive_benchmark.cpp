@@ -20,9 +20,10 @@ BENCHMARK(SaveDwordValue)->Unit(benchmark::kMicrosecond);
 
 void GetDwordValue(benchmark::State& state) {
     settings::SaveDwordValue(settings::HKEY_CURRENT_USER, positionPath, widthName, 7220);
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(
             settings::GetDwordValue(settings::HKEY_CURRENT_USER, positionPath, widthName));
+    }
 }
 BENCHMARK(GetDwordValue)->Unit(benchmark::kMicrosecond);
 

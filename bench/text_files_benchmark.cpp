@@ -25,9 +25,10 @@ struct FullPaneOnWindow {
 
 void BM_WriteTextFileFullPane(benchmark::State& state, QString (*text)()) {
     FullPaneOnWindow fixture(text());
-    for (auto _ : state)
+    for (auto _ : state) {
         if (!text_files::WriteTextFile(fixture.window, *fixture.pane, fixture.path))
             state.SkipWithError("writing failed");
+    }
     state.SetBytesProcessed(state.iterations() * forms::TextPane::maxLength);
 }
 BENCHMARK_CAPTURE(BM_WriteTextFileFullPane, cipher_like, cipherLikeText)

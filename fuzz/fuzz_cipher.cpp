@@ -52,9 +52,10 @@ QString textFrom(const QByteArray& bytes, bool wide) {
 
 bool holdsCodeZero(const QString& text) {
     const platform::CodePage& codePage = platform::CodePage::active();
-    for (const QChar unit : text)
+    for (const QChar unit : text) {
         if (codePage.byteOf(unit.unicode()) == 0)
             return true;
+    }
     return false;
 }
 
@@ -87,9 +88,10 @@ void checkRestored(const QString& text, const QString& restored) {
             continue;
         expect(codePage.byteOf(restored[index].unicode()) == code,
                "twice with the same key gives every code but 0 back");
-        if (codePage.covers(original.unicode()))
+        if (codePage.covers(original.unicode())) {
             expect(restored[index] == original,
                    "twice with the same key gives every character of the code page back");
+        }
     }
 }
 

@@ -66,11 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(encoded.size() == units.size(), "one byte per unit");
     for (qsizetype index = 0; index < units.size(); ++index) {
         const char16_t unit = units[index].unicode();
-        if (tested.units.contains(unit))
+        if (tested.units.contains(unit)) {
             expect(page.decode(encoded.sliced(index, 1)) == units[index],
                    "a unit of the code page comes back as itself");
-        else
+        } else {
             expect(encoded[index] == '?', "a unit the code page lacks is written as '?'");
+        }
     }
     return 0;
 }

@@ -167,10 +167,11 @@ private:
         expect(status == HiveStatus::success, "an existing or creatable key opens");
         expect(key != 0 && key != RegistryHive::currentUser && !model_.isOpen(key),
                "every open key gets a handle of its own");
-        if (creating)
+        if (creating) {
             expect(disposition == (existed ? HiveDisposition::openedExistingKey
                                            : HiveDisposition::createdNewKey),
                    "the disposition tells whether the key existed");
+        }
         model_.create(*target);
         model_.open(key, *target);
         issued_.push_back(key);

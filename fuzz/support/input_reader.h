@@ -43,9 +43,10 @@ public:
     // Pairs of bytes as UTF-16 units, low byte first.
     static QString units(const QByteArray& bytes) {
         QString text;
-        for (qsizetype index = 0; index + 1 < bytes.size(); index += 2)
+        for (qsizetype index = 0; index + 1 < bytes.size(); index += 2) {
             text.append(
                 QChar(char16_t(std::uint8_t(bytes[index]) | std::uint8_t(bytes[index + 1]) << 8)));
+        }
         return text;
     }
 

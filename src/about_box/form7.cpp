@@ -143,10 +143,11 @@ void Form7::LabelMailTo_MouseDown(std::int16_t Button, std::int16_t /*Shift*/, f
     if (Button != leftButton)
         return;
     const QString address = LabelMailTo->text();
-    if (!forms::openLink(QUrl(QStringLiteral("mailto:") + address)))
+    if (!forms::openLink(QUrl(QStringLiteral("mailto:") + address))) {
         forms::MessageBoxes::warn(this, QStringLiteral("Не найдена почтовая программа, которая "
                                                        "приняла бы адрес.\n\nАдрес для письма: ") +
                                             address);
+    }
 }
 
 void Form7::Command1_Click() {

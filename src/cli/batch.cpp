@@ -72,16 +72,19 @@ private:
     }
 
     bool mayWrite(const QString& input, const QString& output) {
-        if (input != standardStream && sameFile(input, output))
+        if (input != standardStream && sameFile(input, output)) {
             return fail(
                 QStringLiteral("выход «%1» — тот же файл, что и вход «%2»").arg(output, input));
+        }
         const QString absolute = QFileInfo(output).absoluteFilePath();
-        if (const auto earlier = writtenFrom_.constFind(absolute); earlier != writtenFrom_.cend())
+        if (const auto earlier = writtenFrom_.constFind(absolute); earlier != writtenFrom_.cend()) {
             return fail(QStringLiteral("«%1»: в «%2» уже записан результат для «%3»")
                             .arg(input, output, *earlier));
-        if (!request_.force && QFileInfo::exists(output))
+        }
+        if (!request_.force && QFileInfo::exists(output)) {
             return fail(
                 QStringLiteral("«%1» уже есть; чтобы заменить его, укажите --force").arg(output));
+        }
         return true;
     }
 
@@ -115,19 +118,21 @@ private:
     // The file's bytes are the text's codes already, so they go through the
     // cipher as they are.
     QByteArray cipher(const QString& input, QByteArray bytes) {
-        if (bytes.size() > windowPaneLimit)
+        if (bytes.size() > windowPaneLimit) {
             warn(QStringLiteral("предупреждение: %1: в тексте %2 знаков, больше %3; окно "
                                 "программы такой текст не откроет")
                      .arg(inputName(input), QString::number(bytes.size()),
                           QString::number(windowPaneLimit)));
+        }
         return cipher::applyCipherToCodes(std::move(bytes), keyCodes_);
     }
 
     bool write(const QString& output, const QString& input, const QByteArray& bytes) {
         if (output == standardStream) {
-            if (!writeAll(console_.output, bytes))
+            if (!writeAll(console_.output, bytes)) {
                 return fail(QStringLiteral("не удалось записать на стандартный вывод: %1")
                                 .arg(console_.output.errorString()));
+            }
             return true;
         }
         if (const std::optional<QString> reason = platform::failureWritingWhole(output, bytes))

@@ -32,9 +32,10 @@ std::optional<QString> conflictIn(const Request& request, bool outputGiven) {
         return QStringLiteral("стандартный ввод не может дать и ключ (--key-file -), и текст");
     if (request.outputDir && request.outputDir->isEmpty())
         return QStringLiteral("у --output-dir пустое имя папки");
-    for (const QString& input : request.inputs)
+    for (const QString& input : request.inputs) {
         if (input.isEmpty())
             return QStringLiteral("пустое имя входного файла");
+    }
     return std::nullopt;
 }
 
@@ -60,9 +61,10 @@ std::optional<Request> parseCommandLine(const QStringList& arguments, QString* u
             return request;
         }
     }
-    if (!isCommand(arguments.first()))
+    if (!isCommand(arguments.first())) {
         return refuse(QStringLiteral("неизвестная команда «%1»: нужна encrypt или decrypt")
                           .arg(arguments.first()));
+    }
 
     bool outputGiven = false;
     bool optionsEnded = false;

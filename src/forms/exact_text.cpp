@@ -19,8 +19,9 @@ QChar shownUnit(QChar unit) {
     if (code == 0x7F)
         return QChar(char16_t(0x2421));
     if ((code >= 0x80 && code <= 0x9F) || code == 0x2029 || code == 0xFDD0 || code == 0xFDD1 ||
-        code == 0xFFFC)
+        code == 0xFFFC) {
         return QChar(QChar::ReplacementCharacter);
+    }
     return unit;
 }
 
@@ -85,8 +86,9 @@ QString fittingPart(const QString& text, qsizetype room) {
         return text;
     qsizetype length = std::max<qsizetype>(room, 0);
     if (length > 0 && (isCrLfAt(text, length - 1) ||
-                       (text[length - 1].isHighSurrogate() && text[length].isLowSurrogate())))
+                       (text[length - 1].isHighSurrogate() && text[length].isLowSurrogate()))) {
         --length;
+    }
     return text.left(length);
 }
 

@@ -115,8 +115,9 @@ private:
         auto* modal = qobject_cast<Form*>(QApplication::activeModalWidget());
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         if (modal == nullptr || !modal->isVisible() || x11 == nullptr ||
-            xcb_window_t(modal->winId()) == blocked)
+            xcb_window_t(modal->winId()) == blocked) {
             return;
+        }
         xcb_map_window(x11->connection(), xcb_window_t(modal->winId()));
         xcb_flush(x11->connection());
         modal->raise();
@@ -277,8 +278,9 @@ void Form::settleFrame() {
     applyMinimumOuterSize();
     const QSize pending = std::exchange(pendingOuter_, QSize());
     if (!pending.isEmpty() && currentWindowState() == WindowState::normal &&
-        frameGeometry().size() != pending)
+        frameGeometry().size() != pending) {
         resizeOuter(pending, false);
+    }
 }
 
 void Form::resizeEvent(QResizeEvent* event) {
@@ -397,8 +399,9 @@ void Form::setCloseOnlyFrame() {
 void Form::applyCloseOnlyFrame() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr ||
-        x11->connection() == nullptr)
+        x11->connection() == nullptr) {
         return;
+    }
     xcb_connection_t* connection = x11->connection();
     static constexpr char name[] = "_MOTIF_WM_HINTS";
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(

@@ -65,9 +65,10 @@ private:
         }
         flags_.assign(std::size_t(end - start_ + 1), 0);
         QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window);
-        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
+        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
             flags_[std::size_t(at)] =
                 finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? mandatory : 1;
+        }
     }
 
     QStringView text_;

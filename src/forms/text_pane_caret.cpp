@@ -87,9 +87,10 @@ qsizetype TextPane::wordStartBefore(qsizetype position) const {
         return 0;
     const WordBounds bounds = wordBoundsAround(text_, position);
     qsizetype found = -1;
-    for (const auto& [at, reasons] : bounds.boundaries)
+    for (const auto& [at, reasons] : bounds.boundaries) {
         if (at < position && (reasons & QTextBoundaryFinder::StartOfItem))
             found = at;
+    }
     if (found >= 0)
         return found;
     return bounds.start < position ? bounds.start : previousStop(text_, position);
@@ -99,9 +100,10 @@ qsizetype TextPane::wordEndAfter(qsizetype position) const {
     if (position >= text_.size())
         return text_.size();
     const WordBounds bounds = wordBoundsAround(text_, position);
-    for (const auto& [at, reasons] : bounds.boundaries)
+    for (const auto& [at, reasons] : bounds.boundaries) {
         if (at > position && (reasons & QTextBoundaryFinder::StartOfItem))
             return at;
+    }
     const qsizetype end = bounds.boundaries.back().first;
     return end > position ? end : nextStop(text_, position);
 }

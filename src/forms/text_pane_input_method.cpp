@@ -15,17 +15,19 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event) {
             std::clamp<qsizetype>(position_ + event->replacementStart(), 0, text_.size());
         setSelection(int(start), int(std::min(start + event->replacementLength(), text_.size())));
     }
-    if (!event->commitString().isEmpty())
+    if (!event->commitString().isEmpty()) {
         insertWithinLimit(event->commitString());
-    else if (event->replacementLength() > 0)
+    } else if (event->replacementLength() > 0) {
         replace(std::min(position_, anchor_), std::max(position_, anchor_), QString(),
                 PaneUndo::Kind::other);
+    }
     preedit_ = event->preeditString();
     preeditAttributes_ = event->attributes();
     preeditCursor_ = int(preedit_.size());
-    for (const QInputMethodEvent::Attribute& attribute : preeditAttributes_)
+    for (const QInputMethodEvent::Attribute& attribute : preeditAttributes_) {
         if (attribute.type == QInputMethodEvent::Cursor)
             preeditCursor_ = attribute.start;
+    }
     if (preedit_.isEmpty())
         preeditCursor_ = 0;
     viewport()->update();

@@ -61,9 +61,10 @@ std::shared_ptr<QTextLayout> TextPane::layoutRow(int row, bool withPreedit) cons
             if (attribute.type != QInputMethodEvent::TextFormat)
                 continue;
             const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
-            if (format.isValid())
+            if (format.isValid()) {
                 formats.append(
                     {int(position_ - start) + attribute.start, attribute.length, format});
+            }
         }
         layout->setFormats(formats);
     }

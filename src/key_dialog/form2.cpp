@@ -23,9 +23,10 @@ namespace {
 // The window the user is looking at: the active one, else the first shown one.
 QWidget* messageOwner() {
     QWidget* owner = QApplication::activeWindow();
-    for (int index = 0; !owner && index < forms::Forms::count(); ++index)
+    for (int index = 0; !owner && index < forms::Forms::count(); ++index) {
         if (forms::Forms::at(index).isVisible())
             owner = &forms::Forms::at(index);
+    }
     return owner;
 }
 
@@ -71,9 +72,10 @@ void Form2::createControls() {
     Command1[0]->moveTwips(285, 600, 915, 315);
     Command1[1] = new forms::CommandButton(QStringLiteral("Отмена"), this);
     Command1[1]->moveTwips(1305, 600, 915, 315);
-    for (std::int16_t index = 0; index < std::int16_t(Command1.size()); ++index)
+    for (std::int16_t index = 0; index < std::int16_t(Command1.size()); ++index) {
         connect(Command1[std::size_t(index)], &QPushButton::clicked, this,
                 [this, index] { Command1_Click(index); });
+    }
 
     setDefaultButton(Command1[0]);
     setCancelButton(Command1[1]);
@@ -86,8 +88,9 @@ void Form2::Form_Load() {
     CurrentKey = Text1->text();
     KeyRegPath = settings::keyRegPathFor(platform::executableName());
     if (settings::CreateKey(settings::HKEY_CURRENT_USER, KeyRegPath) ==
-        settings::REG_OPENED_EXISTING_KEY)
+        settings::REG_OPENED_EXISTING_KEY) {
         LoadKey();
+    }
 }
 
 void Form2::LoadKey() {

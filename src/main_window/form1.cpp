@@ -79,12 +79,14 @@ void Form1::createToolbar() {
         button->setToolTip(design.toolTip.toString());
         Command1[indexOf(design.command)] = button;
     }
-    for (int k = 0; k < separatorCount; ++k)
+    for (int k = 0; k < separatorCount; ++k) {
         Line1[std::size_t(k)] = new forms::SeparatorLine(this, {separatorX[k], 60},
                                                          {separatorX[k], 360}, 2, QPalette::Dark);
-    for (int k = 0; k < separatorCount; ++k)
+    }
+    for (int k = 0; k < separatorCount; ++k) {
         Line2[std::size_t(k)] = new forms::SeparatorLine(this, {separatorX[k], 60},
                                                          {separatorX[k], 360}, 1, QPalette::Light);
+    }
 }
 
 void Form1::createPanes() {

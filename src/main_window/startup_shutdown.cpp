@@ -44,8 +44,9 @@ void Form1::Form_Load() {
     PositionRegPath =
         QStringLiteral("Software\\") + platform::executableName() + QStringLiteral("\\Position");
     if (settings::CreateKey(settings::HKEY_CURRENT_USER, PositionRegPath) ==
-        settings::REG_OPENED_EXISTING_KEY)
+        settings::REG_OPENED_EXISTING_KEY) {
         LoadPlacement();
+    }
     CurrentPane = 1;
     openCommandLineFile();
 }

@@ -78,9 +78,10 @@ constexpr bool eachCommandOnce() {
     std::array<int, buttonCount> seen{};
     for (const ToolbarButton& button : toolbar)
         ++seen[indexOf(button.command)];
-    for (const int count : seen)
+    for (const int count : seen) {
         if (count != 1)
             return false;
+    }
     return true;
 }
 static_assert(eachCommandOnce());

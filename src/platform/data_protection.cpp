@@ -73,10 +73,11 @@ KeyFileReading readKeyFile(const QString& file, MasterKey* key) {
         if (error == ENOENT)
             return {Outcome::missing, {}, {}};
         struct stat link {};
-        if (error == ELOOP && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        if (error == ELOOP && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
             return {Outcome::damaged,
                     QStringLiteral("it is a symbolic link"),
                     {link.st_dev, link.st_ino}};
+        }
         return {Outcome::unusable, QString::fromLocal8Bit(std::strerror(error)), {}};
     }
     struct stat status {};
@@ -87,10 +88,11 @@ KeyFileReading readKeyFile(const QString& file, MasterKey* key) {
     if (!S_ISREG(status.st_mode))
         return {Outcome::unusable, QStringLiteral("it is not a regular file"), {}};
     if (status.st_size != static_cast<off_t>(keySize) ||
-        !readAll(descriptor.get(), key->data(), keySize))
+        !readAll(descriptor.get(), key->data(), keySize)) {
         return {Outcome::damaged,
                 QStringLiteral("it does not hold one key"),
                 {status.st_dev, status.st_ino}};
+    }
     // A mode loosened since the key was made is tightened again, as the hive's is.
     if ((status.st_mode & 07777) != 0600)
         ::fchmod(descriptor.get(), 0600);
@@ -100,9 +102,10 @@ KeyFileReading readKeyFile(const QString& file, MasterKey* key) {
 // A file replaced meanwhile by another copy of the program is left alone.
 bool moveAside(const QString& file, const KeyFileReading& seen) {
     const std::optional<QString> target = moveAsideUnlessChanged(file, seen.identity);
-    if (target && !target->isEmpty())
+    if (target && !target->isEmpty()) {
         qWarning("Master key file %s was damaged (%s); moved it to %s.", qPrintable(file),
                  qPrintable(seen.reason), qPrintable(*target));
+    }
     return target.has_value();
 }
 
@@ -165,12 +168,13 @@ bool obtainMasterKey(MasterKey* key) {
         const Placement placement = placeNewKey(folder, file, key);
         if (placement == Placement::placed) {
             // Only a key that replaces a damaged one leaves values that no longer open.
-            if (reading.outcome == Outcome::damaged)
+            if (reading.outcome == Outcome::damaged) {
                 qWarning("Made a new master key in %s; values protected under the damaged one "
                          "cannot be read.",
                          qPrintable(file));
-            else
+            } else {
                 qWarning("Made a new master key in %s.", qPrintable(file));
+            }
             return true;
         }
         if (placement == Placement::failed) {
@@ -208,8 +212,9 @@ QByteArray protect(const QByteArray& bytes) {
 
 std::optional<QByteArray> unprotect(const QByteArray& block) {
     if (block.size() < static_cast<qsizetype>(headerSize + tagSize) ||
-        static_cast<std::uint8_t>(block.front()) != blockVersion)
+        static_cast<std::uint8_t>(block.front()) != blockVersion) {
         return std::nullopt;
+    }
     MasterKey key;
     if (!obtainMasterKey(&key))
         return std::nullopt;
@@ -220,8 +225,9 @@ std::optional<QByteArray> unprotect(const QByteArray& block) {
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
             reinterpret_cast<unsigned char*>(bytes.data()), nullptr, nullptr, in + headerSize,
             static_cast<unsigned long long>(block.size()) - headerSize, user.data(), user.size(),
-            in + 1, key.data()) != 0)
+            in + 1, key.data()) != 0) {
         return std::nullopt;
+    }
     return bytes;
 }
 

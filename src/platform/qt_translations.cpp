@@ -10,10 +10,11 @@ namespace platform {
 void installQtTranslations(QCoreApplication& application, const char* language) {
     auto* translator = new QTranslator(&application);
     if (translator->load(QLocale(QString::fromLatin1(language)), QStringLiteral("qt"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator);
-    else
+    } else {
         delete translator;
+    }
 }
 
 } // namespace platform

@@ -49,8 +49,9 @@ std::int32_t GetDwordValue(RootKey root, const QString& path, const QString& nam
     std::uint32_t type = 0;
     if (RegistryHive::queryValue(key.handle(), ansi(name), &type, data.data(), &size) ==
             HiveStatus::success &&
-        type == REG_DWORD)
+        type == REG_DWORD) {
         result = qFromLittleEndian<std::int32_t>(data.data());
+    }
     return result;
 }
 
@@ -74,8 +75,9 @@ QString GetStringValue(RootKey root, const QString& path, const QString& name) {
     QByteArray buffer(size, ' ');
     std::uint32_t secondType = 0;
     if (RegistryHive::queryValue(key.handle(), ansiName, &secondType, buffer.data(), &size) !=
-        HiveStatus::success)
+        HiveStatus::success) {
         return {};
+    }
     return platform::beforeFirstNul(platform::CodePage::active().decode(buffer));
 }
 
@@ -98,8 +100,9 @@ QByteArray GetBinaryValue(RootKey root, const QString& path, const QString& name
         return {};
     QByteArray buffer(size, '\0');
     if (RegistryHive::queryValue(key.handle(), ansiName, &type, buffer.data(), &size) !=
-        HiveStatus::success)
+        HiveStatus::success) {
         return {};
+    }
     return buffer.left(size);
 }
 

@@ -43,9 +43,10 @@ QString nulLosses(const QString& text, Passage passage) {
 
 bool agreesToLoseCharacters(forms::Form& window, const QString& text, Passage passage) {
     QStringList paragraphs;
-    for (const QString& loss : {codePageLosses(text, passage), nulLosses(text, passage)})
+    for (const QString& loss : {codePageLosses(text, passage), nulLosses(text, passage)}) {
         if (!loss.isEmpty())
             paragraphs.append(loss);
+    }
     if (paragraphs.isEmpty())
         return true;
     paragraphs.append(passage == Passage::file ? QStringLiteral("Сохранить всё равно?")

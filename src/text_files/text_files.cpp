@@ -104,18 +104,21 @@ bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& pat
     };
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return fail(
             QStringLiteral("Не удалось открыть файл «%1».\n%2").arg(path, file.errorString()));
+    }
     // One byte more than a pane holds tells a file that is too long without reading all of it.
     const QByteArray bytes = file.read(forms::TextPane::maxLength + 1);
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
         return fail(
             QStringLiteral("Не удалось прочитать файл «%1».\n%2").arg(path, file.errorString()));
-    if (bytes.size() > forms::TextPane::maxLength)
+    }
+    if (bytes.size() > forms::TextPane::maxLength) {
         return fail(QStringLiteral("Файл «%1» слишком длинный: в поле помещается не больше %2 "
                                    "знаков.")
                         .arg(path, QString::number(forms::TextPane::maxLength)));
+    }
 
     pane.setText(platform::CodePage::active().decode(bytes));
     pane.setTag(path);

@@ -251,8 +251,9 @@ private slots:
         QVERIFY(flags.testFlag(Qt::WindowTitleHint));
         for (const Qt::WindowType absent :
              {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
-              Qt::WindowMaximizeButtonHint})
+              Qt::WindowMaximizeButtonHint}) {
             QVERIFY(!flags.testFlag(absent));
+        }
     }
 
     void theAddressIsShownAsALink() {
@@ -287,9 +288,10 @@ private slots:
                  QStringLiteral("mailto:") + QString::fromUtf8(build_settings::contactEmail));
         const QStringList messages = forms::MessageBoxes::shownTexts();
         QCOMPARE(messages.size(), desktopTakesIt ? 0 : 1);
-        if (!desktopTakesIt)
+        if (!desktopTakesIt) {
             QVERIFY(messages.front().endsWith(QStringLiteral("Адрес для письма: ") +
                                               QString::fromUtf8(build_settings::contactEmail)));
+        }
         QTest::mouseRelease(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(forms::recordedLinks().size(), 1);
         QVERIFY(about.isLoaded());

@@ -101,9 +101,10 @@ public:
     // Collects standard error until every pattern is matched or the time is up.
     void waitForErrorLinesMatching(const QList<QRegularExpression>& patterns, int timeoutMs) {
         const auto allMatched = [&] {
-            for (const QRegularExpression& pattern : patterns)
+            for (const QRegularExpression& pattern : patterns) {
                 if (errorLines_.filter(pattern).isEmpty())
                     return false;
+            }
             return true;
         };
         QDeadlineTimer deadline(timeoutMs);
@@ -302,10 +303,11 @@ private:
     // Every message expected is there, and nothing else is said about the settings.
     static void verifySaid(const QStringList& lines, const QStringList& said) {
         const QString all = lines.join(u'\n');
-        for (const QRegularExpression& pattern : patternsOf(said))
+        for (const QRegularExpression& pattern : patternsOf(said)) {
             QVERIFY2(!lines.filter(pattern).isEmpty(),
                      qPrintable(QStringLiteral("nothing said matches «%1»; said:\n%2")
                                     .arg(pattern.pattern(), all)));
+        }
         const QRegularExpression aboutSettings(QStringLiteral("hive|master key|data protection"),
                                                QRegularExpression::CaseInsensitiveOption);
         for (const QString& line : lines.filter(aboutSettings)) {
@@ -325,11 +327,12 @@ private:
         QCOMPARE(aside.size(), movedAside ? 1 : 0);
         if (!movedAside)
             return;
-        if (damage == Damage::hiveAFolder)
+        if (damage == Damage::hiveAFolder) {
             QCOMPARE(contentsOf(aside.first().filePath() + QStringLiteral("/inside.txt")),
                      QByteArray("kept"));
-        else
+        } else {
             QCOMPARE(contentsOf(aside.first().filePath()), damagedBytes_);
+        }
     }
 
     std::unique_ptr<QTemporaryDir> root_;

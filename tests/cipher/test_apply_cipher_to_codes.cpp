@@ -75,11 +75,14 @@ private slots:
             {"one character", QByteArrayLiteral("\xC6")},
             {"long", randomCodes(100003, 7)},
         };
-        for (const auto& [textName, text] : texts)
-            for (const int keyLength : {1, 2, 10, 50})
-                for (const char* start : {"R", "lowest", "highest"})
+        for (const auto& [textName, text] : texts) {
+            for (const int keyLength : {1, 2, 10, 50}) {
+                for (const char* start : {"R", "lowest", "highest"}) {
                     QTest::addRow("%s, key %d, %s start", textName, keyLength, start)
                         << text << randomCodes(keyLength, quint32(keyLength)) << QString(start);
+                }
+            }
+        }
         QTest::newRow("key of every code") << randomCodes(5000, 3) << everyCode() << "R";
         QTest::newRow("key longer than the text") << everyCode() << randomCodes(300, 4) << "R";
         QTest::newRow("code 0 in text and key")

@@ -346,9 +346,10 @@ private slots:
         const QString folder = path("made/for/results");
         const Run run = runCli(QStringList{"decrypt", "--output-dir", folder} + inputs, {}, true);
         QCOMPARE(run.status, cli::exitDone);
-        for (const QString& input : inputs)
+        for (const QString& input : inputs) {
             QCOMPARE(contentsOf(QDir(folder).filePath(QFileInfo(input).fileName())),
                      cipheredBytes(contentsOf(input), key_dialog::DefaultKey()));
+        }
         QVERIFY2(run.errors.contains(QStringLiteral("2 из 3: ") + inputs[2]),
                  qPrintable(run.errors));
         QVERIFY(run.errors.endsWith(QStringLiteral("\r\x1b[K")));
@@ -414,9 +415,10 @@ private slots:
                                 path("missing.txt"), path("folder.txt"), path("locked.txt"),
                                 path("big.txt"), path("good2.txt")});
         QCOMPARE(run.status, cli::exitSomeFailed);
-        for (const QString& good : QStringList{"good1.txt", "good2.txt"})
+        for (const QString& good : QStringList{"good1.txt", "good2.txt"}) {
             QCOMPARE(contentsOf(QDir(folder).filePath(good)),
                      cipheredBytes(contentsOf(path(good)), key_dialog::DefaultKey()));
+        }
         QCOMPARE(contentsOf(QDir(folder).filePath("big.txt")), QByteArray("old result"));
         QVERIFY2(
             run.errors.contains(QStringLiteral("не удалось открыть «%1»").arg(path("missing.txt"))),
@@ -426,9 +428,10 @@ private slots:
         QVERIFY2(run.errors.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) &&
                      run.errors.contains(QDir(folder).filePath("big.txt")),
                  qPrintable(run.errors));
-        if (!rootReadsAnything)
+        if (!rootReadsAnything) {
             QVERIFY2(run.errors.contains(QStringLiteral("«%1»").arg(path("locked.txt"))),
                      qPrintable(run.errors));
+        }
         QCOMPARE(run.errors.count(u'\n'), rootReadsAnything ? 3 : 4);
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath("missing.txt")));
     }

@@ -35,9 +35,10 @@ inline QString units(std::initializer_list<char16_t> codes) {
 
 // Key presses that carry any text, Cyrillic and symbols included.
 inline void type(TextPane& pane, const QString& text) {
-    for (const QChar character : text)
+    for (const QChar character : text) {
         QTest::sendKeyEvent(QTest::Click, &pane, Qt::Key_unknown, QString(character),
                             Qt::NoModifier);
+    }
 }
 
 // Places as the user steps over them: CR LF is one.

@@ -190,9 +190,10 @@ void clearField(Form2& dialog) {
 
 // Types any characters, not only Latin-1 ones, a key stroke each.
 void typeText(QWidget* control, const QString& text) {
-    for (const QChar character : text)
+    for (const QChar character : text) {
         QTest::sendKeyEvent(QTest::Click, control, Qt::Key(character.toUpper().unicode()),
                             QString(character), Qt::NoModifier);
+    }
 }
 
 void typeKey(Form2& dialog, const QString& key) {
@@ -239,9 +240,10 @@ private slots:
     }
 
     void cleanup() {
-        for (const QString& message : recordedMessages())
+        for (const QString& message : recordedMessages()) {
             for (const QString& key : {oldKey, typedKey, cyrillicKey, longKey().left(20)})
                 QVERIFY2(!message.contains(key), "a key appeared in a message");
+        }
         RegistryHive::reopenForTests();
         folders_.reset();
     }
@@ -256,8 +258,9 @@ private slots:
         const Qt::WindowFlags flags = dialog.windowFlags();
         for (const Qt::WindowType hint :
              {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
-              Qt::WindowMaximizeButtonHint})
+              Qt::WindowMaximizeButtonHint}) {
             QVERIFY(!flags.testFlag(hint));
+        }
         QCOMPARE(dialog.Command1[0]->text(), QStringLiteral("OK"));
         QCOMPARE(dialog.Command1[1]->text(), QStringLiteral("Отмена"));
         showAndAnswer(dialog, [](Form2& shown) {

@@ -14,9 +14,10 @@ namespace test_support {
 
 // Types any text, Cyrillic included, as key strokes into the focused widget.
 inline void typeText(QWidget* widget, const QString& text) {
-    for (const QChar character : text)
+    for (const QChar character : text) {
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
                             Qt::NoModifier);
+    }
 }
 
 class OpenMainWindow {

@@ -22,8 +22,9 @@ void verifyArrangement(const main_window::Form1& w) {
     QCOMPARE(w.LabelStatus->topTwips(), w.clientHeightTwips() - w.LabelStatus->heightTwips());
     QCOMPARE(w.LabelStatus->heightTwips(), 255.0f);
     for (const float controlWidth : {w.Text1->widthTwips(), w.Text2->widthTwips(),
-                                     w.LabelStatus->widthTwips(), w.Image1->widthTwips()})
+                                     w.LabelStatus->widthTwips(), w.Image1->widthTwips()}) {
         QCOMPARE(controlWidth, width);
+    }
     QCOMPARE(w.Image1->leftTwips(), 60.0f);
     QCOMPARE(w.LabelStatus->leftTwips(), 120.0f);
 }

@@ -24,9 +24,10 @@ void storePlacement(std::optional<int> width, std::optional<int> height, std::op
                     std::optional<int> top) {
     settings::CreateKey(settings::HKEY_CURRENT_USER, positionPath());
     const auto store = [](const char* name, std::optional<int> value) {
-        if (value)
+        if (value) {
             settings::SaveDwordValue(settings::HKEY_CURRENT_USER, positionPath(),
                                      QString::fromLatin1(name), *value);
+        }
     };
     store("MeWidth", width);
     store("MeHeight", height);

@@ -210,10 +210,11 @@ private:
         const bool targetIsText1 = &target == window_->Text1;
         const QString tip = window_->commandButton(Command::encryptOrDecrypt)->toolTip();
         if (window_->currentPane() != (targetIsText1 ? 1 : 2) ||
-            tip != (targetIsText1 ? encryptTip.toString() : decryptTip.toString()))
+            tip != (targetIsText1 ? encryptTip.toString() : decryptTip.toString())) {
             return QStringLiteral("pane %1 is current, the button says «%2»")
                 .arg(window_->currentPane())
                 .arg(tip);
+        }
         return {};
     }
 

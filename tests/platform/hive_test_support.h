@@ -36,12 +36,14 @@ inline std::optional<Value> readValue(HiveKey key, const QString& name) {
     Value value;
     std::uint32_t size = 0;
     if (RegistryHive::queryValue(key, ansi(name), &value.type, nullptr, &size) !=
-        HiveStatus::success)
+        HiveStatus::success) {
         return std::nullopt;
+    }
     value.data.resize(size);
     if (RegistryHive::queryValue(key, ansi(name), nullptr, value.data.data(), &size) !=
-        HiveStatus::success)
+        HiveStatus::success) {
         return std::nullopt;
+    }
     return value;
 }
 

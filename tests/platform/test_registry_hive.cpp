@@ -26,9 +26,10 @@ QStringList storedNames(const QString& file, const char* selectNamesSql) {
                         nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(database, selectNamesSql, -1, &statement, nullptr);
-        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
             names << QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
         sqlite3_finalize(statement);
     }
     sqlite3_close(database);

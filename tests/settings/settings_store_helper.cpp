@@ -63,8 +63,9 @@ int holdLock(int milliseconds) {
         QFile::encodeName(qEnvironmentVariable("XDG_CONFIG_HOME") + "/tainoslov/settings.db");
     sqlite3* database = nullptr;
     if (sqlite3_open_v2(file.constData(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_exec(database, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(database, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return 1;
+    }
     std::cout << "locked" << std::endl;
     QThread::msleep(static_cast<unsigned long>(milliseconds));
     const int committed = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);

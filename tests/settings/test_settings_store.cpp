@@ -331,9 +331,10 @@ void SettingsStoreTest::twoCopiesWritingAtOnceLoseNothing() {
     CreateKey(HKEY_CURRENT_USER, path);
     std::array<QProcess*, 2> writers{};
     const std::array<char, 2> letters{'A', 'B'};
-    for (std::size_t index = 0; index < writers.size(); ++index)
+    for (std::size_t index = 0; index < writers.size(); ++index) {
         writers[index] = startHelper(
             {QStringLiteral("write"), QString(QChar(letters[index])), QString::number(writeCount)});
+    }
     for (QProcess* writer : writers) {
         QVERIFY(writer->waitForReadyRead(30000));
         QCOMPARE(writer->readLine().trimmed(), QByteArray("ready"));
@@ -351,10 +352,11 @@ void SettingsStoreTest::twoCopiesWritingAtOnceLoseNothing() {
     }
 
     for (const char letter : letters) {
-        for (int index = 0; index < writeCount; ++index)
+        for (int index = 0; index < writeCount; ++index) {
             QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, path,
                                    QStringLiteral("%1-%2").arg(QChar(letter)).arg(index)),
                      index);
+        }
     }
     const QString shared = GetStringValue(HKEY_CURRENT_USER, path, QStringLiteral("Shared"));
     QVERIFY(shared.size() >= 1000 && shared.size() < 1000 + writeCount);

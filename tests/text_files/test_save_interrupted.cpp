@@ -34,8 +34,9 @@ QList<qint64> openFileSizesOf(qint64 processId) {
          QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         struct stat status {};
         if (::stat(QFile::encodeName(descriptors + u'/' + descriptor).constData(), &status) == 0 &&
-            S_ISREG(status.st_mode))
+            S_ISREG(status.st_mode)) {
             sizes.append(status.st_size);
+        }
     }
     return sizes;
 }

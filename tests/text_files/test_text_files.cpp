@@ -150,8 +150,9 @@ QStringList cutColumns(QTreeView& view) {
             continue;
         const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
         if (header->sectionSize(column) < items.sizeHintForColumn(column) ||
-            right > view.viewport()->width())
+            right > view.viewport()->width()) {
             cut.append(header->model()->headerData(column, Qt::Horizontal).toString());
+        }
     }
     return cut;
 }

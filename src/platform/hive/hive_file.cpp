@@ -37,9 +37,10 @@ bool moveAside(const QString& file, const FileIdentity& seen, const QString& rea
         return target.has_value();
     for (const char* suffix : companionSuffixes) {
         const QString companion = file + QLatin1String(suffix);
-        if (pathExists(companion))
+        if (pathExists(companion)) {
             std::rename(nativePath(companion).constData(),
                         nativePath(*target + QLatin1String(suffix)).constData());
+        }
     }
     qWarning("Settings hive %s is not a readable database (%s); moved it to %s and started a "
              "new one.",
@@ -114,8 +115,9 @@ Judgement inspectReadOnly(const QString& file, const FileIdentity& identity) {
         return judged(opening.check, identity);
     Layout layout = Layout::empty;
     if (Check check = inspect(std::move(*opening.connection), &layout);
-        check.health != Health::sound)
+        check.health != Health::sound) {
         return judged(check, identity);
+    }
     return {layout == Layout::ours ? Found::hive : Found::emptyHive, identity, {}};
 }
 
@@ -138,10 +140,11 @@ Judgement judgeDatabase(const QString& file, const FileIdentity& identity) {
 // Looks at whatever stands at the hive's place without following or changing it.
 Judgement judge(const QString& file) {
     struct stat status {};
-    if (::lstat(nativePath(file).constData(), &status) != 0)
+    if (::lstat(nativePath(file).constData(), &status) != 0) {
         return {errno == ENOENT ? Found::nothing : Found::unreachable,
                 {},
                 QStringLiteral("cannot look at it")};
+    }
     const FileIdentity identity{status.st_dev, status.st_ino};
     if (S_ISLNK(status.st_mode))
         return {Found::damaged, identity, QStringLiteral("a symbolic link")};
@@ -165,8 +168,9 @@ bool makePrivate(const QString& file) {
         struct stat status {};
         if (descriptor.isOpen() && ::fstat(descriptor.get(), &status) == 0 &&
             S_ISREG(status.st_mode) && (status.st_mode & 07777) != 0600 &&
-            ::fchmod(descriptor.get(), 0600) != 0)
+            ::fchmod(descriptor.get(), 0600) != 0) {
             return false;
+        }
         if (!descriptor.isOpen() && *suffix == '\0')
             return false;
     }

@@ -49,8 +49,9 @@ Check readLayout(const Connection& connection, Layout* layout) {
 Check verifyIntegrity(const Connection& connection) {
     QByteArray integrity;
     if (Check check = readSingle(connection, "PRAGMA quick_check", &integrity);
-        check.health != Health::sound)
+        check.health != Health::sound) {
         return check;
+    }
     if (integrity != "ok")
         return {Health::damaged, QString::fromUtf8(integrity)};
     return {};

@@ -34,8 +34,9 @@ public:
         HiveDisposition reached = HiveDisposition::openedExistingKey;
         if (HiveStatus status =
                 request.hive->createKey(request.from, request.levels, &id, &reached);
-            status != HiveStatus::success)
+            status != HiveStatus::success) {
             return status;
+        }
         *key = issueHandle(id);
         if (disposition)
             *disposition = reached;
@@ -48,8 +49,9 @@ public:
             return status;
         std::optional<KeyId> found;
         if (HiveStatus status = request.hive->findKey(request.from, request.levels, &found);
-            status != HiveStatus::success)
+            status != HiveStatus::success) {
             return status;
+        }
         if (!found)
             return HiveStatus::fileNotFound;
         *key = issueHandle(*found);
@@ -68,8 +70,9 @@ public:
             return HiveStatus::storageFailed;
         hive::StoredValue value;
         if (HiveStatus status = hive->readValue(*id, hive::decodedName(name), &value);
-            status != HiveStatus::success)
+            status != HiveStatus::success) {
             return status;
+        }
         if (type)
             *type = value.type;
         const auto storedSize = static_cast<std::uint32_t>(value.data.size());
