@@ -30,5 +30,5 @@ BENCHMARK(GetDwordValue)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return runHeadlessBenchmarks(argc, argv, platform::RegistryHive::reopenForTests);
+    return runHeadlessBenchmarks(argc, argv, platform::RegistryHive::resetForTests);
 }

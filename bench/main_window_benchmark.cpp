@@ -29,7 +29,7 @@ public:
         forms::Forms::Unload(*window_);
         window_.reset();
         QCoreApplication::processEvents();
-        platform::RegistryHive::reopenForTests();
+        platform::RegistryHive::resetForTests();
     }
     ShownMainWindow(const ShownMainWindow&) = delete;
     ShownMainWindow& operator=(const ShownMainWindow&) = delete;

@@ -132,7 +132,7 @@ private:
             queryValue();
             return;
         case Operation::reopen:
-            RegistryHive::reopenForTests();
+            RegistryHive::resetForTests();
             model_.closeAll();
             return;
         case Operation::count:
@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    RegistryHive::reopenForTests();
+    RegistryHive::resetForTests();
     QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tainoslov"))
         .removeRecursively();
     fuzz::InputReader input(data, size);

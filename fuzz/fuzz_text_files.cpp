@@ -50,7 +50,6 @@ QByteArray fileBytes(fuzz::InputReader& input) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
     fuzz::startOffscreenApplication((*argv)[0]);
-    MessageBoxes::interceptForTests();
     return 0;
 }
 
@@ -60,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString readPath = QDir(fuzz::scratchFolder()).filePath(QStringLiteral("read.txt"));
     const QString writtenPath = QDir(fuzz::scratchFolder()).filePath(QStringLiteral("written.txt"));
     writeFile(readPath, bytes);
-    MessageBoxes::clearShownTexts();
+    MessageBoxes::resetForTests();
+    MessageBoxes::interceptForTests();
 
     forms::Form window;
     TextPane pane;
@@ -70,18 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = text_files::ReadTextFile(window, pane, readPath);
     expect(window.mousePointer() == forms::pointerDefault, "the pointer is restored");
     if (bytes.size() > TextPane::maxLength) {
-        expect(!read && MessageBoxes::shownTexts().size() == 1, "a file too long is refused");
+        expect(!read && MessageBoxes::recordedForTests().size() == 1, "a file too long is refused");
         expect(pane.text() == previous && pane.Tag() == QStringLiteral("previous.txt"),
                "a refused file leaves the pane as it was");
         return 0;
     }
-    expect(read && MessageBoxes::shownTexts().isEmpty(), "a file of any bytes is read");
+    expect(read && MessageBoxes::recordedForTests().isEmpty(), "a file of any bytes is read");
     expect(pane.text() == platform::CodePage::active().decode(bytes),
            "the pane holds one character per byte of the file");
     expect(pane.Tag() == readPath, "the pane keeps the path read");
 
     expect(text_files::WriteTextFile(window, pane, writtenPath), "the pane's text is written");
-    expect(MessageBoxes::shownTexts().isEmpty(), "writing tells of no failure");
+    expect(MessageBoxes::recordedForTests().isEmpty(), "writing tells of no failure");
     expect(contentsOf(writtenPath) == bytes, "read and written back, the file is the same");
     expect(pane.Tag() == writtenPath, "the pane keeps the path written");
     return 0;

@@ -159,15 +159,15 @@ std::optional<QString> FileDialogs::askOpenFileName(QWidget* owner, const QStrin
     return chosenFile(dialog);
 }
 
-void FileDialogs::answerNext(std::optional<QString> answer) {
+void FileDialogs::queueAnswerForTests(std::optional<QString> answer) {
     interception().answers.push_back(std::move(answer));
 }
 
-QList<FileDialogs::Request> FileDialogs::requestsForTests() {
+QList<FileDialogs::Request> FileDialogs::recordedForTests() {
     return interception().requests;
 }
 
-void FileDialogs::clearForTests() {
+void FileDialogs::resetForTests() {
     interception() = {};
     lastFolder().clear();
 }

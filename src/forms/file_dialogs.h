@@ -32,10 +32,10 @@ public:
 
     // The next call returns this answer without showing a dialog, and without
     // asking about replacing a file; a path is remembered as if chosen.
-    static void answerNext(std::optional<QString> answer);
-    static QList<Request> requestsForTests();
+    static void queueAnswerForTests(std::optional<QString> answer);
+    static QList<Request> recordedForTests();
     // Also forgets the folder last chosen.
-    static void clearForTests();
+    static void resetForTests();
 };
 
 } // namespace forms

@@ -62,17 +62,16 @@ void MessageBoxes::interceptForTests() {
     interception().active = true;
 }
 
-void MessageBoxes::answerNextQuestion(bool yes) {
+void MessageBoxes::queueAnswerForTests(bool yes) {
     interception().answers.push_back(yes);
 }
 
-QStringList MessageBoxes::shownTexts() {
+QStringList MessageBoxes::recordedForTests() {
     return interception().texts;
 }
 
-void MessageBoxes::clearShownTexts() {
-    interception().texts.clear();
-    interception().answers.clear();
+void MessageBoxes::resetForTests() {
+    interception() = {};
 }
 
 } // namespace forms

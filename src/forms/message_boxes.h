@@ -16,10 +16,11 @@ public:
     static bool askYesNo(QWidget* owner, const QString& text);
     static void warn(QWidget* owner, const QString& text);
 
+    // Unanswered questions come back Нет; reset ends the interception.
     static void interceptForTests();
-    static void answerNextQuestion(bool yes);
-    static QStringList shownTexts();
-    static void clearShownTexts();
+    static void queueAnswerForTests(bool yes);
+    static QStringList recordedForTests();
+    static void resetForTests();
 };
 
 } // namespace forms

@@ -28,17 +28,17 @@ bool openLink(const QUrl& link) {
     return QDesktopServices::openUrl(link);
 }
 
-void recordLinksForTests(bool desktopTakesThem) {
+void interceptLinksForTests(bool desktopTakesThem) {
     linkRecording().active = true;
     linkRecording().taken = desktopTakesThem;
 }
 
-QList<QUrl> recordedLinks() {
+QList<QUrl> recordedLinksForTests() {
     return linkRecording().links;
 }
 
-void clearRecordedLinks() {
-    linkRecording().links.clear();
+void resetLinksForTests() {
+    linkRecording() = {};
 }
 
 } // namespace forms

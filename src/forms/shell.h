@@ -10,9 +10,10 @@ namespace forms {
 // False when no program of the desktop could take it.
 bool openLink(const QUrl& link);
 
-// From now on links are recorded, not opened, and taken as the argument says.
-void recordLinksForTests(bool desktopTakesThem = true);
-QList<QUrl> recordedLinks();
-void clearRecordedLinks();
+// From now on links are recorded, not opened, and taken as the argument says;
+// reset opens them again.
+void interceptLinksForTests(bool desktopTakesThem = true);
+QList<QUrl> recordedLinksForTests();
+void resetLinksForTests();
 
 } // namespace forms

@@ -53,7 +53,7 @@ public:
     static std::size_t openKeyCount();
     // Closes the database and every handle; the next operation opens it again at
     // the location the environment names then.
-    static void reopenForTests();
+    static void resetForTests();
 };
 
 } // namespace platform

@@ -49,12 +49,17 @@ std::optional<QString> failureWritingWhole(const QString& path, const QByteArray
     return std::nullopt;
 }
 
-void limitRoomPerFileForTests(std::optional<qint64> bytes) {
+void overrideRoomPerFileForTests(std::optional<qint64> bytes) {
     roomPerFile() = bytes;
 }
 
-void failNextCommitForTests() {
+void queueCommitFailureForTests() {
     failNextCommit() = true;
+}
+
+void resetWholeFileWritesForTests() {
+    roomPerFile().reset();
+    failNextCommit() = false;
 }
 
 } // namespace platform

@@ -11,11 +11,13 @@ namespace platform {
 // The system's reason when the write failed; the file at path is then as it was.
 std::optional<QString> failureWritingWhole(const QString& path, const QByteArray& bytes);
 
-// Until cleared, a write that would put more than bytes into one file fails
-// there as on a full disk.
-void limitRoomPerFileForTests(std::optional<qint64> bytes);
+// Until called with nullopt, a write that would put more than bytes into one
+// file fails there as on a full disk.
+void overrideRoomPerFileForTests(std::optional<qint64> bytes);
 // The last step of the next write fails as a failed rename over the old file
 // would: the copy beside it is dropped and the old file stays whole.
-void failNextCommitForTests();
+void queueCommitFailureForTests();
+// Every write has the room of the disk again and no failure waits.
+void resetWholeFileWritesForTests();
 
 } // namespace platform

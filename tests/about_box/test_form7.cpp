@@ -7,6 +7,7 @@
 #include "forms/picture_box.h"
 #include "forms/shell.h"
 #include "platform/physical_memory.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 
 using about_box::Form7;
 
@@ -79,20 +81,18 @@ bool captionFits(const QLabel& label) {
 class AboutWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void initTestCase() {
-        forms::Forms::setOnLastUnloaded({});
-        forms::recordLinksForTests();
-    }
+    std::optional<test_support::TestHooks> hooks_;
 
+private slots:
     void init() {
-        forms::clearRecordedLinks();
+        hooks_.emplace();
         platform::overridePhysicalMemoryForTests(gib);
     }
 
     void cleanup() {
         while (forms::Forms::count() > 0)
             forms::Forms::Unload(forms::Forms::at(forms::Forms::count() - 1));
+        hooks_.reset();
     }
 
     void loadingFillsTitleFileAndVersion() {
@@ -277,26 +277,23 @@ private slots:
     // Without a mail program the user is told so and gets the address to copy.
     void leftPressOnTheAddressOpensAMailAtOnce() {
         QFETCH(bool, desktopTakesIt);
-        forms::recordLinksForTests(desktopTakesIt);
-        forms::MessageBoxes::interceptForTests();
-        forms::MessageBoxes::clearShownTexts();
+        forms::interceptLinksForTests(desktopTakesIt);
         Form7 about;
         QVERIFY(showAndWait(about));
         QTest::mousePress(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
-        QCOMPARE(forms::recordedLinks(), QList<QUrl>{mailLink()});
-        QCOMPARE(forms::recordedLinks().front().toString(),
+        QCOMPARE(forms::recordedLinksForTests(), QList<QUrl>{mailLink()});
+        QCOMPARE(forms::recordedLinksForTests().front().toString(),
                  QStringLiteral("mailto:") + QString::fromUtf8(build_settings::contactEmail));
-        const QStringList messages = forms::MessageBoxes::shownTexts();
+        const QStringList messages = forms::MessageBoxes::recordedForTests();
         QCOMPARE(messages.size(), desktopTakesIt ? 0 : 1);
         if (!desktopTakesIt) {
             QVERIFY(messages.front().endsWith(QStringLiteral("Адрес для письма: ") +
                                               QString::fromUtf8(build_settings::contactEmail)));
         }
         QTest::mouseRelease(about.LabelMailTo, Qt::LeftButton, {}, QPoint(4, 4));
-        QCOMPARE(forms::recordedLinks().size(), 1);
+        QCOMPARE(forms::recordedLinksForTests().size(), 1);
         QVERIFY(about.isLoaded());
         QVERIFY(about.isVisible());
-        forms::recordLinksForTests();
     }
 
     void otherPressesOpenNothing_data() {
@@ -314,7 +311,7 @@ private slots:
         QVERIFY(showAndWait(about));
         auto& label = dynamic_cast<QWidget&>(controlNamed(about, control));
         QTest::mouseClick(&label, button, {}, QPoint(4, 4));
-        QCOMPARE(forms::recordedLinks(), QList<QUrl>{});
+        QCOMPARE(forms::recordedLinksForTests(), QList<QUrl>{});
         QVERIFY(about.isVisible());
     }
 

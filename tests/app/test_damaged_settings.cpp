@@ -12,6 +12,7 @@
 #include "platform/executable_name.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QDeadlineTimer>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 using main_window::Command;
 using test_support::OpenMainWindow;
@@ -138,22 +140,21 @@ Q_DECLARE_METATYPE(Damage)
 class DamagedSettingsTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
-    void initTestCase() {
-        qputenv("TAINOSLOV_CODEPAGE", "windows-1251");
-        forms::MessageBoxes::interceptForTests();
-    }
+    void initTestCase() { qputenv("TAINOSLOV_CODEPAGE", "windows-1251"); }
 
     void init() {
         root_ = std::make_unique<QTemporaryDir>();
         QVERIFY(root_->isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_->filePath(QStringLiteral("config"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root_->filePath(QStringLiteral("data"))));
-        platform::RegistryHive::reopenForTests();
+        hooks_.emplace();
     }
 
     void cleanup() {
-        platform::RegistryHive::reopenForTests();
+        hooks_.reset();
         root_.reset();
     }
 
@@ -265,7 +266,7 @@ private:
             settings::SaveDwordValue(settings::HKEY_CURRENT_USER, positionPath,
                                      QStringLiteral("MeWidth"), 8000);
         }
-        platform::RegistryHive::reopenForTests();
+        platform::RegistryHive::resetForTests();
         QVERIFY(QFileInfo(hiveFile()).isFile());
         QVERIFY(QFileInfo(masterKeyFile()).isFile());
         switch (damage) {

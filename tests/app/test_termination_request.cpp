@@ -1,5 +1,6 @@
 // A request to end the program from outside (as at logout) closes it like its
 // close box: the placement and the key are stored, and it exits cleanly.
+#include "core_test_hooks.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
 #include "test_main.h"
@@ -20,6 +21,7 @@ private slots:
 
     void signalsCloseTheWindowAndStoreItsSettings() {
         QFETCH(int, signal);
+        const test_support::CoreTestHooks hooks;
         QTemporaryDir root;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("c")));
@@ -40,7 +42,7 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
 
         qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("c")).toUtf8());
-        platform::RegistryHive::reopenForTests();
+        platform::RegistryHive::resetForTests();
         const QString position = QStringLiteral("Software\\tainoslov\\Position");
         QCOMPARE(settings::GetDwordValue(settings::HKEY_CURRENT_USER, position,
                                          QStringLiteral("MeWidth")),
@@ -49,7 +51,6 @@ private slots:
                                           QStringLiteral("Software\\tainoslov\\Key"),
                                           QStringLiteral("Key"))
                      .isEmpty());
-        platform::RegistryHive::reopenForTests();
     }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/whole_file_write.h"
 #include "settings/settings_store.h"
 #include "settings/stored_key.h"
+#include "test_hooks.h"
 #include "test_main.h"
 #include "text_files/text_files.h"
 
@@ -193,23 +194,21 @@ Q_DECLARE_METATYPE(KeySource)
 class CliTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
-    void initTestCase() {
-        forms::MessageBoxes::interceptForTests();
-        QVERIFY(qputenv("TAINOSLOV_CODEPAGE", "windows-1251"));
-    }
+    void initTestCase() { QVERIFY(qputenv("TAINOSLOV_CODEPAGE", "windows-1251")); }
 
     void init() {
         folders_.emplace();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folders_->filePath(QStringLiteral("config"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(folders_->filePath(QStringLiteral("data"))));
-        platform::RegistryHive::reopenForTests();
+        hooks_.emplace();
         key_dialog::CurrentKey = key_dialog::DefaultKey();
     }
 
     void cleanup() {
-        platform::limitRoomPerFileForTests(std::nullopt);
-        platform::RegistryHive::reopenForTests();
+        hooks_.reset();
         folders_.reset();
     }
 
@@ -320,7 +319,7 @@ private slots:
         settings::SaveStringValue(settings::HKEY_CURRENT_USER,
                                   settings::keyRegPathFor(QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)),
                                   QStringLiteral("Key"), dialogKey);
-        platform::RegistryHive::reopenForTests();
+        platform::RegistryHive::resetForTests();
         const Run run = runProgram({"encrypt"}, everyCode());
         QCOMPARE(run.output, cipheredBytes(everyCode(), dialogKey));
     }
@@ -409,7 +408,7 @@ private slots:
         QVERIFY(QFile::setPermissions(path("locked.txt"), QFileDevice::Permissions()));
         const bool rootReadsAnything = ::geteuid() == 0;
         QVERIFY(QDir().mkpath(path("folder.txt")));
-        platform::limitRoomPerFileForTests(1000);
+        platform::overrideRoomPerFileForTests(1000);
 
         const Run run = runCli({"encrypt", "--force", "--output-dir", folder, path("good1.txt"),
                                 path("missing.txt"), path("folder.txt"), path("locked.txt"),

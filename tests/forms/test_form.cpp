@@ -1,11 +1,13 @@
 // The windows' lives: load and unload with their handlers in order, the
 // collection of loaded windows, the program's end, and modal showing nested.
 #include "forms/form.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 using forms::Form;
 using forms::Forms;
@@ -50,17 +52,18 @@ private:
 class FormTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
     void init() {
         log_.clear();
-        programEnds_ = 0;
-        Forms::setOnLastUnloaded([this] { ++programEnds_; });
+        hooks_.emplace();
     }
 
     void cleanup() {
         while (Forms::count() > 0)
             Forms::Unload(Forms::at(Forms::count() - 1));
-        Forms::setOnLastUnloaded({});
+        hooks_.reset();
     }
 
     void windowsLoadOnceAndStayInLoadOrder() {
@@ -102,7 +105,7 @@ private slots:
         QVERIFY(!b.isVisible());
         QCOMPARE(Forms::count(), 1);
         QCOMPARE(&Forms::at(0), &a);
-        QCOMPARE(programEnds_, 0);
+        QCOMPARE(hooks_->programEnds(), 0);
     }
 
     void aRefusedUnloadKeepsTheWindow_data() {
@@ -127,7 +130,7 @@ private slots:
         QCOMPARE(log_, handlers);
         QVERIFY(a.isLoaded());
         QVERIFY(a.isVisible());
-        QCOMPARE(programEnds_, 0);
+        QCOMPARE(hooks_->programEnds(), 0);
         a.refusal = Refusal::none;
     }
 
@@ -141,7 +144,7 @@ private slots:
         QCOMPARE(log_,
                  QStringList({QStringLiteral("a query unload 1"), QStringLiteral("a unload")}));
         QVERIFY(!a.isLoaded());
-        QCOMPARE(programEnds_, 1);
+        QCOMPARE(hooks_->programEnds(), 1);
     }
 
     // As the main window does: its unload takes the other windows with it, and
@@ -150,9 +153,9 @@ private slots:
         LoggingForm main(QStringLiteral("main"), log_);
         LoggingForm other(QStringLiteral("other"), log_);
         main.onUnload = [&] {
-            QCOMPARE(programEnds_, 0);
+            QCOMPARE(hooks_->programEnds(), 0);
             Forms::Unload(other);
-            QCOMPARE(programEnds_, 0);
+            QCOMPARE(hooks_->programEnds(), 0);
         };
         Forms::Load(main);
         Forms::Load(other);
@@ -163,7 +166,7 @@ private slots:
             QStringList({QStringLiteral("main query unload 1"), QStringLiteral("main unload"),
                          QStringLiteral("other query unload 1"), QStringLiteral("other unload")}));
         QCOMPARE(Forms::count(), 0);
-        QCOMPARE(programEnds_, 1);
+        QCOMPARE(hooks_->programEnds(), 1);
     }
 
     void aDestroyedWindowLeavesTheCollection() {
@@ -232,7 +235,6 @@ private slots:
 
 private:
     QStringList log_;
-    int programEnds_ = 0;
 };
 
 TAINOSLOV_TEST_MAIN(FormTest)

@@ -12,6 +12,7 @@
 #include "platform/executable_name.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -218,13 +219,10 @@ QPoint background() {
 class KeyDialogTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
-    void initTestCase() {
-        Forms::setOnLastUnloaded({});
-        forms::MessageBoxes::interceptForTests();
-        previousMessageHandler = qInstallMessageHandler(&recordMessage);
-        forms::MessageBoxes::interceptForTests();
-    }
+    void initTestCase() { previousMessageHandler = qInstallMessageHandler(&recordMessage); }
 
     void cleanupTestCase() { qInstallMessageHandler(previousMessageHandler); }
 
@@ -233,10 +231,9 @@ private slots:
         folders_.emplace();
         qputenv("XDG_CONFIG_HOME", QDir(folders_->path()).filePath("config").toUtf8());
         qputenv("XDG_DATA_HOME", QDir(folders_->path()).filePath("data").toUtf8());
-        RegistryHive::reopenForTests();
+        hooks_.emplace();
         CurrentKey = QStringLiteral("set by no load");
         recordedMessages().clear();
-        forms::MessageBoxes::clearShownTexts();
     }
 
     void cleanup() {
@@ -244,7 +241,7 @@ private slots:
             for (const QString& key : {oldKey, typedKey, cyrillicKey, longKey().left(20)})
                 QVERIFY2(!message.contains(key), "a key appeared in a message");
         }
-        RegistryHive::reopenForTests();
+        hooks_.reset();
         folders_.reset();
     }
 
@@ -358,7 +355,7 @@ private slots:
         QCOMPARE(dialog.Text1->text(), expected);
         QVERIFY(storedValue() == before);
         QCoreApplication::processEvents();
-        QCOMPARE(forms::MessageBoxes::shownTexts(),
+        QCOMPARE(forms::MessageBoxes::recordedForTests(),
                  unreadable ? QStringList{unreadableKeyMessage} : QStringList());
         Forms::Unload(dialog);
         if (unreadable)
@@ -379,7 +376,7 @@ private slots:
             typeKey(shown, typedKey);
             clickOk(shown);
         });
-        QCOMPARE(forms::MessageBoxes::shownTexts(), QStringList{unreadableKeyMessage});
+        QCOMPARE(forms::MessageBoxes::recordedForTests(), QStringList{unreadableKeyMessage});
         QCOMPARE(storedProtectedKey(), std::optional<QString>(typedKey));
         dialog.Text1->setText(cyrillicKey);
         Forms::Unload(dialog);
@@ -489,7 +486,7 @@ private slots:
             clickCancel(shown);
         });
         QCOMPARE(dialog.Text1->text(), oldKey);
-        const QStringList shownTexts = forms::MessageBoxes::shownTexts();
+        const QStringList shownTexts = forms::MessageBoxes::recordedForTests();
         QCOMPARE(shownTexts.size(), told.isEmpty() ? 0 : 1);
         if (!told.isEmpty())
             QVERIFY2(shownTexts[0].startsWith(told), qPrintable(shownTexts[0]));

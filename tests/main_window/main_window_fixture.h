@@ -1,5 +1,6 @@
 // A main window loaded, shown and active, as the program starts it, and closed
-// again at the end of the test.
+// again at the end of the test. The test's TestHooks keep the program running
+// when the last window goes, and count that.
 #pragma once
 
 #include "forms/form.h"
@@ -24,7 +25,6 @@ class OpenMainWindow {
 public:
     explicit OpenMainWindow(const QString& commandLine = {})
         : window_(std::make_unique<main_window::Form1>(commandLine)) {
-        forms::Forms::setOnLastUnloaded([this] { ++programEnds_; });
         forms::Forms::Load(*window_);
         window_->show();
         window_->activateWindow();
@@ -33,13 +33,11 @@ public:
     ~OpenMainWindow() {
         while (forms::Forms::count() > 0)
             forms::Forms::Unload(forms::Forms::at(forms::Forms::count() - 1));
-        forms::Forms::setOnLastUnloaded({});
     }
 
     bool isActive() const { return active_; }
     main_window::Form1& operator*() const { return *window_; }
     main_window::Form1* operator->() const { return window_.get(); }
-    int programEnds() const { return programEnds_; }
 
     void click(main_window::Command command) const {
         QTest::mouseClick(window_->commandButton(command), Qt::LeftButton);
@@ -51,7 +49,6 @@ public:
 private:
     std::unique_ptr<main_window::Form1> window_;
     bool active_ = false;
-    int programEnds_ = 0;
 };
 
 } // namespace test_support

@@ -2,10 +2,12 @@
 #include "forms/separator_line.h"
 #include "forms/splitter_bar.h"
 #include "main_window_fixture.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <optional>
 
 using main_window::Command;
 using main_window::decryptTip;
@@ -26,7 +28,12 @@ QString accessibleName(QWidget* widget) {
 class AccessibilityTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
+    void init() { hooks_.emplace(); }
+    void cleanup() { hooks_.reset(); }
+
     void everyButtonIsNamedByItsToolTip() {
         OpenMainWindow w;
         QStringList names;

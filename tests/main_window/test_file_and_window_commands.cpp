@@ -4,12 +4,14 @@
 #include "forms/message_boxes.h"
 #include "main_window_fixture.h"
 #include "platform/code_page.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 
 using main_window::Command;
 using test_support::OpenMainWindow;
@@ -33,12 +35,11 @@ QByteArray contentsOf(const QString& path) {
 class FileAndWindowCommandsTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
-    void init() {
-        forms::MessageBoxes::interceptForTests();
-        forms::MessageBoxes::clearShownTexts();
-        forms::FileDialogs::clearForTests();
-    }
+    void init() { hooks_.emplace(); }
+    void cleanup() { hooks_.reset(); }
 
     void saveProposesTheCurrentPanesName_data() {
         QTest::addColumn<int>("pane");
@@ -53,9 +54,9 @@ private slots:
         OpenMainWindow w;
         forms::TextPane* current = pane == 1 ? w->Text1 : w->Text2;
         w.clickInto(current);
-        forms::FileDialogs::answerNext(std::nullopt);
+        forms::FileDialogs::queueAnswerForTests(std::nullopt);
         w.click(Command::save);
-        const auto requests = forms::FileDialogs::requestsForTests();
+        const auto requests = forms::FileDialogs::recordedForTests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].proposedName, proposed);
         QVERIFY(current->hasFocus());
@@ -68,7 +69,7 @@ private slots:
         const QString source = platform::CodePage::active().decode(everyCodeFrom1To255());
         w->Text1->setText(source);
         w.click(Command::encryptOrDecrypt);
-        forms::FileDialogs::answerNext(path);
+        forms::FileDialogs::queueAnswerForTests(path);
         w.click(Command::save);
         QCOMPARE(w->Text2->Tag(), path + QStringLiteral(".txt"));
         QCOMPARE(contentsOf(path + QStringLiteral(".txt")),
@@ -76,12 +77,12 @@ private slots:
 
         w.click(Command::clearAll);
         w.clickInto(w->Text2);
-        forms::FileDialogs::answerNext(path + QStringLiteral(".txt"));
+        forms::FileDialogs::queueAnswerForTests(path + QStringLiteral(".txt"));
         w.click(Command::open);
         QVERIFY(w->Text2->hasFocus());
         w.click(Command::encryptOrDecrypt);
         QCOMPARE(w->Text1->text(), source);
-        QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
+        QVERIFY(forms::MessageBoxes::recordedForTests().isEmpty());
     }
 
     void aboutShowsItsWindowAndGivesTheFocusBack() {

@@ -3,6 +3,7 @@
 #include "forms/splitter_bar.h"
 #include "forms/status_label.h"
 #include "main_window_fixture.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 using main_window::Command;
@@ -11,7 +12,12 @@ using test_support::OpenMainWindow;
 class HighDpiTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
+    void init() { hooks_.emplace(); }
+    void cleanup() { hooks_.reset(); }
+
     void twipsFollowTheScreensDpi() {
         OpenMainWindow w;
         QCOMPARE(w->logicalDpiY(), 192);
@@ -32,3 +38,5 @@ private slots:
 
 TAINOSLOV_TEST_MAIN(HighDpiTest)
 #include "test_high_dpi.moc"
+
+#include <optional>

@@ -4,6 +4,7 @@
 #include "key_dialog/current_key.h"
 #include "main_window_fixture.h"
 #include "platform/registry_hive.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -41,14 +42,17 @@ void confirmKeyWhenShown(main_window::Form1& window, const QString& key, bool* s
 class KeyCommandTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
     void init() {
         config_.emplace();
         data_.emplace();
         qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
         qputenv("XDG_DATA_HOME", data_->path().toUtf8());
-        platform::RegistryHive::reopenForTests();
+        hooks_.emplace();
     }
+    void cleanup() { hooks_.reset(); }
 
     void startUpLoadsTheDialogHiddenWithTheDefaultKey() {
         OpenMainWindow w;

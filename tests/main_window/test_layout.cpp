@@ -3,9 +3,11 @@
 #include "forms/splitter_bar.h"
 #include "forms/status_label.h"
 #include "main_window_fixture.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QMouseEvent>
+#include <optional>
 
 using main_window::splitterHint;
 using test_support::OpenMainWindow;
@@ -54,7 +56,12 @@ void releaseBar(main_window::Form1& w, float y, Qt::MouseButton button = Qt::Lef
 class LayoutTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
+    void init() { hooks_.emplace(); }
+    void cleanup() { hooks_.reset(); }
+
     void theFirstPassStartsFromTheDesignPlaces() {
         main_window::Form1 w;
         QCOMPARE(w.Image1->topTwips(), 2700.0f);

@@ -5,12 +5,14 @@
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "main_window_fixture.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QMetaEnum>
 #include <QTimer>
+#include <optional>
 
 using main_window::Command;
 using test_support::OpenMainWindow;
@@ -53,13 +55,14 @@ bool isTheCommandsOwnStandardKey(Command command, QKeySequence::StandardKey stan
 class ShortcutsTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
     void init() {
         key_dialog::CurrentKey = key_dialog::DefaultKey();
-        forms::MessageBoxes::interceptForTests();
-        forms::MessageBoxes::clearShownTexts();
-        forms::FileDialogs::clearForTests();
+        hooks_.emplace();
     }
+    void cleanup() { hooks_.reset(); }
 
     // Editing keys of a pane (delete to the end of the line, select all, …) must
     // keep working, so no command takes one of the platform's standard keys.
@@ -152,9 +155,9 @@ private slots:
         QFETCH(int, kind);
         OpenMainWindow w;
         w.clickInto(w->Text2);
-        forms::FileDialogs::answerNext(std::nullopt);
+        forms::FileDialogs::queueAnswerForTests(std::nullopt);
         pressCommand(command);
-        const auto requests = forms::FileDialogs::requestsForTests();
+        const auto requests = forms::FileDialogs::recordedForTests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(int(requests[0].kind), kind);
         QVERIFY(w->Text2->hasFocus());
@@ -187,7 +190,7 @@ private slots:
         OpenMainWindow w;
         pressCommand(Command::exit);
         QVERIFY(!w->isLoaded());
-        QCOMPARE(w.programEnds(), 1);
+        QCOMPARE(hooks_->programEnds(), 1);
     }
 
     void keysDuringARun_data() {
@@ -213,7 +216,7 @@ private slots:
         QVERIFY(!w->running());
         QVERIFY(w->isLoaded());
         QVERIFY(w->Text2->hasFocus());
-        QCOMPARE(w.programEnds(), 0);
+        QCOMPARE(hooks_->programEnds(), 0);
     }
 
     void theStopKeyWhenIdleOnlyGivesTheFocusBack() {

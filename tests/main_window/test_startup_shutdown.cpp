@@ -4,6 +4,7 @@
 #include "platform/executable_name.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QFile>
@@ -45,13 +46,16 @@ int storedValue(const char* name) {
 class StartupShutdownTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
     // Each test starts as on a machine where the program never ran.
     void init() {
         config_.emplace();
         qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
-        platform::RegistryHive::reopenForTests();
+        hooks_.emplace();
     }
+    void cleanup() { hooks_.reset(); }
 
     void theFirstRunOpensCentredAtTheLeastSize() {
         OpenMainWindow w;
@@ -107,7 +111,6 @@ private slots:
         QFETCH(QRectF, expected);
         storePlacement(width, height, left, top);
         main_window::Form1 w;
-        forms::Forms::setOnLastUnloaded({});
         forms::Forms::Load(w);
         QCOMPARE(QRectF(w.leftTwips(), w.topTwips(), w.widthTwips(), w.heightTwips()), expected);
         forms::Forms::Unload(w);
@@ -134,7 +137,7 @@ private slots:
             w->setHeight(6315);
             forms::Forms::Unload(*w, forms::unloadByCloseBox);
             QVERIFY(!w->isLoaded());
-            QCOMPARE(w.programEnds(), 1);
+            QCOMPARE(hooks_->programEnds(), 1);
         }
         QCOMPARE(storedValue("MeWidth"), 8100);
         QCOMPARE(storedValue("MeHeight"), 6315);
@@ -199,10 +202,10 @@ private slots:
         QVERIFY(w->isLoaded());
         QCOMPARE(w->Text2->text(), QString());
         QCOMPARE(storedValue("MeWidth"), 7220);
-        QCOMPARE(w.programEnds(), 0);
+        QCOMPARE(hooks_->programEnds(), 0);
         w->close();
         QVERIFY(!w->isLoaded());
-        QCOMPARE(w.programEnds(), 1);
+        QCOMPARE(hooks_->programEnds(), 1);
     }
 
     void theCommandLineNamesTheFileToOpen_data() {

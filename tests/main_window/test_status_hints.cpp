@@ -2,10 +2,12 @@
 #include "forms/splitter_bar.h"
 #include "forms/status_label.h"
 #include "main_window_fixture.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QMouseEvent>
 #include <QTimer>
+#include <optional>
 
 using main_window::Command;
 using main_window::readyHint;
@@ -30,7 +32,12 @@ QPoint toolbarGap() {
 class StatusHintsTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
+    void init() { hooks_.emplace(); }
+    void cleanup() { hooks_.reset(); }
+
     void theStatusLineStartsReady() {
         OpenMainWindow w;
         QCOMPARE(w->LabelStatus->text(), readyHint.toString());

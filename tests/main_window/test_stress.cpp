@@ -6,12 +6,14 @@
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "main_window_fixture.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <optional>
 
 using main_window::Command;
 using main_window::decryptTip;
@@ -111,7 +113,8 @@ Panes expectedPanes(Interruption interruption, const QString& source, const QStr
 
 class StressRounds {
 public:
-    explicit StressRounds(OpenMainWindow& window) : window_(window) {}
+    StressRounds(OpenMainWindow& window, const test_support::TestHooks& hooks)
+        : window_(window), hooks_(hooks) {}
 
     // Plays one round; returns what went wrong, or "" when nothing did.
     QString play(int round) {
@@ -203,7 +206,7 @@ private:
             return QStringLiteral("still running");
         if (window_->mousePointer() != forms::pointerDefault)
             return QStringLiteral("the busy pointer stayed");
-        if (!window_->isLoaded() || window_.programEnds() != 0)
+        if (!window_->isLoaded() || hooks_.programEnds() != 0)
             return QStringLiteral("the window was unloaded");
         if (!target.hasFocus())
             return QStringLiteral("the target pane lacks the focus");
@@ -219,6 +222,7 @@ private:
     }
 
     OpenMainWindow& window_;
+    const test_support::TestHooks& hooks_;
     QRandomGenerator random_{20240611};
 };
 
@@ -227,16 +231,19 @@ private:
 class StressTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
     void init() {
         key_dialog::CurrentKey = key_dialog::DefaultKey();
-        forms::MessageBoxes::interceptForTests();
+        hooks_.emplace();
     }
+    void cleanup() { hooks_.reset(); }
 
     void aThousandMixedRunsLeaveWholeResultsOrNothing() {
         OpenMainWindow window;
         QVERIFY(window.isActive());
-        StressRounds rounds(window);
+        StressRounds rounds(window, *hooks_);
         for (int round = 1; round <= 1000; ++round) {
             const QString problem = rounds.play(round);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));

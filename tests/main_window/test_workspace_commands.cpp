@@ -3,6 +3,7 @@
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "main_window_fixture.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
 #include <QTimer>
@@ -27,12 +28,14 @@ QString encryptedWithCurrentKey(const QString& text) {
 class WorkspaceCommandsTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
     void init() {
         key_dialog::CurrentKey = key_dialog::DefaultKey();
-        forms::MessageBoxes::interceptForTests();
-        forms::MessageBoxes::clearShownTexts();
+        hooks_.emplace();
     }
+    void cleanup() { hooks_.reset(); }
 
     // A command that ends while the user works in another program leaves that
     // program in front.
@@ -162,7 +165,7 @@ private slots:
         QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
                  decryptTip.toString());
         QVERIFY(window->isLoaded());
-        QCOMPARE(window.programEnds(), 0);
+        QCOMPARE(hooks_->programEnds(), 0);
     }
 
     void clearingDuringARunKeepsTheRunsResult() {
@@ -179,7 +182,7 @@ private slots:
         OpenMainWindow window;
         QTest::keyClick(window->Text1, Qt::Key_Escape);
         QVERIFY(!window->isLoaded());
-        QCOMPARE(window.programEnds(), 1);
+        QCOMPARE(hooks_->programEnds(), 1);
     }
 
     void clearAllEmptiesBothPanesAndTags() {
@@ -258,9 +261,9 @@ private slots:
         OpenMainWindow window;
         window->Text1->setText(text);
         window->Text2->setText(QStringLiteral("before"));
-        forms::MessageBoxes::answerNextQuestion(goOn);
+        forms::MessageBoxes::queueAnswerForTests(goOn);
         window.click(Command::encryptOrDecrypt);
-        const QStringList asked = forms::MessageBoxes::shownTexts();
+        const QStringList asked = forms::MessageBoxes::recordedForTests();
         QCOMPARE(asked.size(), 1);
         for (const QString& part : named)
             QVERIFY2(asked[0].contains(part), qPrintable(asked[0]));
@@ -280,7 +283,7 @@ private slots:
         OpenMainWindow window;
         window->Text1->setText(QStringLiteral("Съешь же ещё этих мягких булок €"));
         window.click(Command::encryptOrDecrypt);
-        QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
+        QVERIFY(forms::MessageBoxes::recordedForTests().isEmpty());
         QVERIFY(!window->Text2->text().isEmpty());
     }
 };

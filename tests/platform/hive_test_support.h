@@ -65,7 +65,7 @@ inline void useNewConfigHome(std::unique_ptr<QTemporaryDir>* configHome) {
     *configHome = std::make_unique<QTemporaryDir>();
     QVERIFY((*configHome)->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName((*configHome)->path()));
-    RegistryHive::reopenForTests();
+    RegistryHive::resetForTests();
 }
 
 } // namespace hive_test

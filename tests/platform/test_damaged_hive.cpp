@@ -1,6 +1,7 @@
 // A hive that is not ours or not readable, or not a file at all, is moved
 // aside as it was found and a new one started; one that cannot be reached
 // fails each call without harm. The hive and its folder stay private.
+#include "core_test_hooks.h"
 #include "core_test_main.h"
 #include "hive_test_support.h"
 #include "umask_override.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -38,9 +40,14 @@ Q_DECLARE_METATYPE(Damage)
 class DamagedHiveTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::CoreTestHooks> hooks_;
+
 private slots:
-    void init() { useNewConfigHome(&configHome_); }
-    void cleanup() { RegistryHive::reopenForTests(); }
+    void init() {
+        useNewConfigHome(&configHome_);
+        hooks_.emplace();
+    }
+    void cleanup() { hooks_.reset(); }
 
     void hiveIsPrivateToTheUser_data();
     void hiveIsPrivateToTheUser();
@@ -79,7 +86,7 @@ void DamagedHiveTest::hiveIsPrivateToTheUser() {
     if (laxLeftovers) {
         QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
         RegistryHive::closeKey(key);
-        RegistryHive::reopenForTests();
+        RegistryHive::resetForTests();
         QCOMPARE(::chmod(QFile::encodeName(hiveFolder()).constData(), 0777), 0);
         QCOMPARE(::chmod(QFile::encodeName(hiveFile()).constData(), 0666), 0);
     }
@@ -122,7 +129,7 @@ QByteArray DamagedHiveTest::plantDamage(Damage damage) {
         for (int index = 0; index < 200; ++index)
             writeValue(key, QStringLiteral("Value%1").arg(index), 3, QByteArray(100, 'v'));
         RegistryHive::closeKey(key);
-        RegistryHive::reopenForTests();
+        RegistryHive::resetForTests();
         QFile file(hiveFile());
         file.open(QIODevice::ReadOnly);
         bytes = file.readAll().left(file.size() / 2);
@@ -149,7 +156,7 @@ QByteArray DamagedHiveTest::plantDamage(Damage damage) {
         RegistryHive::createKey(root, "Software\\Maker", &key);
         writeValue(key, QStringLiteral("Value1"), 3, QByteArray(100, 'v'));
         RegistryHive::closeKey(key);
-        RegistryHive::reopenForTests();
+        RegistryHive::resetForTests();
         QFile::rename(hiveFile(), linkTarget());
         ::chmod(QFile::encodeName(linkTarget()).constData(), 0644);
         QFile::link(linkTarget(), hiveFile());
@@ -167,7 +174,7 @@ QByteArray DamagedHiveTest::plantDamage(Damage damage) {
 void DamagedHiveTest::damagedHiveIsMovedAsideAndReplaced() {
     QFETCH(Damage, damage);
     const QByteArray planted = plantDamage(damage);
-    RegistryHive::reopenForTests();
+    RegistryHive::resetForTests();
 
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("settings\\.db is not a readable "
@@ -195,7 +202,7 @@ void DamagedHiveTest::damagedHiveIsMovedAsideAndReplaced() {
         QCOMPARE(file.readAll(), planted);
     }
 
-    RegistryHive::reopenForTests();
+    RegistryHive::resetForTests();
     QCOMPARE(RegistryHive::openKey(root, "Software\\Maker", &key), HiveStatus::success);
     QVERIFY(readValue(key, "Fresh"));
     QVERIFY(!readValue(key, "Value1"));
@@ -211,11 +218,11 @@ void DamagedHiveTest::everyDamagedHiveIsKept() {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(garbage);
         file.close();
-        RegistryHive::reopenForTests();
+        RegistryHive::resetForTests();
         HiveKey key = 0;
         QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
         RegistryHive::closeKey(key);
-        RegistryHive::reopenForTests();
+        RegistryHive::resetForTests();
     }
     QByteArray keptContents;
     for (const QString& entry : damagedEntries()) {
@@ -240,7 +247,7 @@ void DamagedHiveTest::emptyFileLeftInPlaceBecomesTheHive() {
     QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     QCOMPARE(writeValue(key, "Value", 4, QByteArray(4, '\x07')), HiveStatus::success);
     RegistryHive::closeKey(key);
-    RegistryHive::reopenForTests();
+    RegistryHive::resetForTests();
     QCOMPARE(RegistryHive::openKey(root, "Software", &key), HiveStatus::success);
     const std::optional<Value> value = readValue(key, "Value");
     RegistryHive::closeKey(key);
@@ -254,7 +261,7 @@ void DamagedHiveTest::unopenableHiveFailsCleanly() {
     const QString blocker = configHome_->path() + QStringLiteral("/blocker");
     QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker + QStringLiteral("/config")));
-    RegistryHive::reopenForTests();
+    RegistryHive::resetForTests();
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
     HiveKey key = 77;
@@ -273,7 +280,7 @@ void DamagedHiveTest::unopenableHiveFailsCleanly() {
     QCOMPARE(RegistryHive::openKeyCount(), std::size_t{0});
 
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
-    RegistryHive::reopenForTests();
+    RegistryHive::resetForTests();
     QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     RegistryHive::closeKey(key);
 }

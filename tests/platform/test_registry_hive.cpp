@@ -1,5 +1,6 @@
 // Keys and values of the settings hive: creating and opening keys, typed values
 // read back exactly, names compared without regard to case.
+#include "core_test_hooks.h"
 #include "core_test_main.h"
 #include "hive_test_support.h"
 #include "platform/code_page.h"
@@ -53,6 +54,8 @@ public:
 class RegistryHiveTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::CoreTestHooks> hooks_;
+
 private slots:
     void init();
     void cleanup();
@@ -80,10 +83,11 @@ private:
 
 void RegistryHiveTest::init() {
     useNewConfigHome(&configHome_);
+    hooks_.emplace();
 }
 
 void RegistryHiveTest::cleanup() {
-    RegistryHive::reopenForTests();
+    hooks_.reset();
 }
 
 void RegistryHiveTest::createKeyMakesParentsAndReportsDisposition() {
@@ -342,7 +346,7 @@ void RegistryHiveTest::valuesSurviveReopen() {
     QCOMPARE(writeValue(key, "Ключ", 1, ansi("Значение")), HiveStatus::success);
     RegistryHive::closeKey(key);
 
-    RegistryHive::reopenForTests();
+    RegistryHive::resetForTests();
     QCOMPARE(RegistryHive::openKey(root, ansi("software\\тайнослов\\key"), &key),
              HiveStatus::success);
     std::optional<Value> binary = readValue(key, "KEY");

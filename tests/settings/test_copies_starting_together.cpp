@@ -1,6 +1,7 @@
 // Several copies of the program started at the same moment on a first run: the
 // one that creates the hive and those that find it being created must all end
 // up in the same hive, with nothing moved aside and every copy's last write kept.
+#include "core_test_hooks.h"
 #include "core_test_main.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <array>
 #include <memory>
+#include <optional>
 
 using namespace settings;
 using platform::RegistryHive;
@@ -49,7 +51,12 @@ std::array<Copy, letters.size()> startCopies(int last) {
 class CopiesStartingTogetherTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::CoreTestHooks> hooks_;
+
 private slots:
+    void init() { hooks_.emplace(); }
+    void cleanup() { hooks_.reset(); }
+
     void firstRunKeepsEveryCopysSettings() {
         for (int round = 1; round <= rounds; ++round) {
             runRound(round);
@@ -89,14 +96,14 @@ private:
                 QStringLiteral("round %1: %2\n%3").arg(round).arg(damaged.join(u' '), errors)));
         QVERIFY2(errors.isEmpty(),
                  qPrintable(QStringLiteral("round %1: %2").arg(round).arg(errors)));
-        RegistryHive::reopenForTests();
+        RegistryHive::resetForTests();
         for (const Copy& copy : copies) {
             const QString name = QStringLiteral("Copy%1").arg(QChar(copy.letter));
             QVERIFY2(
                 GetDwordValue(HKEY_CURRENT_USER, positionPath, name) == round,
                 qPrintable(QStringLiteral("round %1: %2 lost\n%3").arg(round).arg(name, errors)));
         }
-        RegistryHive::reopenForTests();
+        RegistryHive::resetForTests();
     }
 };
 

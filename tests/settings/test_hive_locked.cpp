@@ -1,6 +1,7 @@
 // Another program holding the hive's write lock: a write waits for a short hold
 // and succeeds; a hold longer than the wait gives up on that write, the program
 // goes on, and nothing stored before is lost or moved aside.
+#include "core_test_hooks.h"
 #include "core_test_main.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace settings;
 using platform::RegistryHive;
@@ -60,14 +62,16 @@ void verifyStoredValues(std::int32_t width) {
 class HiveLockedTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::CoreTestHooks> hooks_;
+
 private slots:
     void init() {
         configHome_ = std::make_unique<QTemporaryDir>();
         QVERIFY(configHome_->isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
-        RegistryHive::reopenForTests();
+        hooks_.emplace();
     }
-    void cleanup() { RegistryHive::reopenForTests(); }
+    void cleanup() { hooks_.reset(); }
 
     void writeDuringAHeldLock_data() {
         QTest::addColumn<int>("holdMs");
@@ -83,7 +87,7 @@ private slots:
         QFETCH(bool, written);
         storeEarlierValues();
         if (openedDuringTheHold)
-            RegistryHive::reopenForTests();
+            RegistryHive::resetForTests();
 
         LockHolder holder(holdMs);
         QVERIFY(holder->waitForReadyRead(30000));
@@ -101,7 +105,7 @@ private slots:
         if (!written)
             QVERIFY2(stillHeld, "the write waited for as long as the lock was held");
 
-        RegistryHive::reopenForTests();
+        RegistryHive::resetForTests();
         verifyStoredValues(written ? 9000 : 7220);
         if (QTest::currentTestFailed())
             return;

@@ -1,3 +1,4 @@
+#include "core_test_hooks.h"
 #include "core_test_main.h"
 #include "platform/code_page.h"
 #include "platform/registry_hive.h"
@@ -76,6 +77,8 @@ Q_DECLARE_METATYPE(Save)
 class SettingsStoreTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::CoreTestHooks> hooks_;
+
 private slots:
     void init();
     void cleanup();
@@ -103,7 +106,7 @@ void SettingsStoreTest::init() {
     configHome_ = std::make_unique<QTemporaryDir>();
     QVERIFY(configHome_->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_->path()));
-    RegistryHive::reopenForTests();
+    hooks_.emplace();
 }
 
 void SettingsStoreTest::cleanup() {
@@ -112,7 +115,7 @@ void SettingsStoreTest::cleanup() {
         helper->waitForFinished();
     }
     helpers_.clear();
-    RegistryHive::reopenForTests();
+    hooks_.reset();
 }
 
 QProcess* SettingsStoreTest::startHelper(const QStringList& arguments) {
@@ -149,7 +152,7 @@ void SettingsStoreTest::operationsFailQuietly() {
         const QString blocker = configHome_->path() + QStringLiteral("/blocker");
         QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker + QStringLiteral("/config")));
-        RegistryHive::reopenForTests();
+        RegistryHive::resetForTests();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
     }
     QCOMPARE(CreateKey(HKEY_CURRENT_USER, path), 0);
@@ -316,7 +319,7 @@ void SettingsStoreTest::valuesSurviveReopen() {
     SaveStringValue(HKEY_CURRENT_USER, path, QStringLiteral("Title"), QStringLiteral("Тайнослов"));
     SaveBinaryValue(HKEY_CURRENT_USER, path, QStringLiteral("Key"), QByteArray("\0\x01\xFF", 3));
 
-    RegistryHive::reopenForTests();
+    RegistryHive::resetForTests();
     QCOMPARE(CreateKey(HKEY_CURRENT_USER, path), REG_OPENED_EXISTING_KEY);
     QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, path, QStringLiteral("MeWidth")), 7220);
     QCOMPARE(GetStringValue(HKEY_CURRENT_USER, path, QStringLiteral("Title")),

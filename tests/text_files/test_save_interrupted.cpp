@@ -3,6 +3,7 @@
 #include "forms/form.h"
 #include "forms/message_boxes.h"
 #include "forms/text_pane.h"
+#include "test_hooks.h"
 #include "test_main.h"
 #include "text_files/text_files.h"
 
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -66,11 +68,12 @@ private:
 class SaveInterruptedTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private slots:
-    void initTestCase() {
-        qputenv("TAINOSLOV_CODEPAGE", "windows-1251");
-        forms::MessageBoxes::interceptForTests();
-    }
+    void initTestCase() { qputenv("TAINOSLOV_CODEPAGE", "windows-1251"); }
+    void init() { hooks_.emplace(); }
+    void cleanup() { hooks_.reset(); }
 
     void killedWriterLeavesNoHalfFile_data() {
         QTest::addColumn<qint64>("bytesWritten");
@@ -112,7 +115,7 @@ private slots:
         pane.setText(QStringLiteral("после сбоя"));
         QVERIFY(text_files::WriteTextFile(window, pane, path));
         QCOMPARE(contentsOf(path), QByteArray("\xEF\xEE\xF1\xEB\xE5 \xF1\xE1\xEE\xFF"));
-        QVERIFY(forms::MessageBoxes::shownTexts().isEmpty());
+        QVERIFY(forms::MessageBoxes::recordedForTests().isEmpty());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "forms/text_pane.h"
 #include "platform/code_page.h"
 #include "platform/whole_file_write.h"
+#include "test_hooks.h"
 #include "test_main.h"
 #include "text_files/text_files.h"
 
@@ -29,6 +30,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 using forms::FileDialogs;
@@ -174,6 +176,8 @@ bool sizeListed(QTreeView& view, const QString& name) {
 class TextFilesTest : public QObject {
     Q_OBJECT
 
+    std::optional<test_support::TestHooks> hooks_;
+
 private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<forms::Form> window_;
@@ -188,7 +192,7 @@ private:
     }
 
     void verifyOneMessageNaming(const QString& path) {
-        const QStringList texts = MessageBoxes::shownTexts();
+        const QStringList texts = MessageBoxes::recordedForTests();
         QCOMPARE(texts.size(), 1);
         QVERIFY2(texts.first().contains(path), qPrintable(texts.first()));
     }
@@ -197,7 +201,6 @@ private slots:
     void initTestCase() {
         qputenv("TAINOSLOV_CODEPAGE", "windows-1251");
         QCOMPARE(platform::CodePage::active().name(), QStringLiteral("windows-1251"));
-        MessageBoxes::interceptForTests();
     }
 
     void init() {
@@ -209,12 +212,12 @@ private slots:
         encrypted_ = new TextPane(window_.get());
         source_->setText(QStringLiteral("исходный"));
         encrypted_->setText(QStringLiteral("шифрованный"));
-        MessageBoxes::clearShownTexts();
-        FileDialogs::clearForTests();
+        hooks_.emplace();
     }
 
     void cleanup() {
         window_.reset();
+        hooks_.reset();
         folder_.reset();
     }
 
@@ -237,11 +240,11 @@ private slots:
         QFETCH(QString, proposed);
         TextPane& pane = paneNumber == 1 ? *source_ : *encrypted_;
         pane.setTag(tag);
-        FileDialogs::answerNext(std::nullopt);
+        FileDialogs::queueAnswerForTests(std::nullopt);
 
         text_files::SaveTextAs(*window_, pane, std::int16_t(paneNumber));
 
-        const QList<FileDialogs::Request> requests = FileDialogs::requestsForTests();
+        const QList<FileDialogs::Request> requests = FileDialogs::recordedForTests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().kind, FileDialogs::Request::Kind::save);
         QCOMPARE(requests.first().proposedName, proposed);
@@ -270,7 +273,7 @@ private slots:
     void savedNameGetsTextEnding() {
         QFETCH(QString, typed);
         QFETCH(QString, written);
-        FileDialogs::answerNext(inFolder(typed));
+        FileDialogs::queueAnswerForTests(inFolder(typed));
 
         text_files::SaveTextAs(*window_, *encrypted_, 2);
 
@@ -278,7 +281,7 @@ private slots:
         QCOMPARE(contentsOf(inFolder(written)),
                  QByteArray("\xF8\xE8\xF4\xF0\xEE\xE2\xE0\xED\xED\xFB\xE9"));
         QCOMPARE(encrypted_->Tag(), inFolder(written));
-        QVERIFY(MessageBoxes::shownTexts().isEmpty());
+        QVERIFY(MessageBoxes::recordedForTests().isEmpty());
     }
 
     void nextSaveProposesThePathLastUsed_data() {
@@ -290,19 +293,19 @@ private slots:
         QFETCH(bool, opened);
         writeBytes(inFolder("old.txt"), "old");
         if (opened) {
-            FileDialogs::answerNext(inFolder("old.txt"));
+            FileDialogs::queueAnswerForTests(inFolder("old.txt"));
             text_files::OpenTextFile(*window_, *source_);
         } else {
-            FileDialogs::answerNext(inFolder("old"));
-            MessageBoxes::answerNextQuestion(true);
+            FileDialogs::queueAnswerForTests(inFolder("old"));
+            MessageBoxes::queueAnswerForTests(true);
             text_files::SaveTextAs(*window_, *source_, 1);
         }
         QCOMPARE(source_->Tag(), inFolder("old.txt"));
-        FileDialogs::answerNext(std::nullopt);
+        FileDialogs::queueAnswerForTests(std::nullopt);
 
         text_files::SaveTextAs(*window_, *source_, 1);
 
-        QCOMPARE(FileDialogs::requestsForTests().last().proposedName, inFolder("old.txt"));
+        QCOMPARE(FileDialogs::recordedForTests().last().proposedName, inFolder("old.txt"));
     }
 
     void cancelChangesNothing_data() {
@@ -315,29 +318,29 @@ private slots:
         writeBytes(inFolder("present.txt"), "present");
         source_->setTag(inFolder("present.txt"));
         window_->setMousePointer(forms::pointerArrowHourglass);
-        FileDialogs::answerNext(std::nullopt);
+        FileDialogs::queueAnswerForTests(std::nullopt);
 
         if (save)
             text_files::SaveTextAs(*window_, *source_, 1);
         else
             text_files::OpenTextFile(*window_, *source_);
 
-        QCOMPARE(FileDialogs::requestsForTests().size(), 1);
+        QCOMPARE(FileDialogs::recordedForTests().size(), 1);
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), inFolder("present.txt"));
         QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerArrowHourglass));
         QCOMPARE(entriesOf(folder_->path()), QStringList{"present.txt"});
         QCOMPARE(contentsOf(inFolder("present.txt")), QByteArray("present"));
-        QVERIFY(MessageBoxes::shownTexts().isEmpty());
+        QVERIFY(MessageBoxes::recordedForTests().isEmpty());
     }
 
     void openFillsOnlyTheGivenPane() {
         writeBytes(inFolder("file.txt"), "from the file");
         source_->setTag(QStringLiteral("/source/tag.txt"));
-        FileDialogs::answerNext(inFolder("file.txt"));
+        FileDialogs::queueAnswerForTests(inFolder("file.txt"));
 
         text_files::OpenTextFile(*window_, *encrypted_);
 
-        const QList<FileDialogs::Request> requests = FileDialogs::requestsForTests();
+        const QList<FileDialogs::Request> requests = FileDialogs::recordedForTests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().kind, FileDialogs::Request::Kind::open);
         QCOMPARE(requests.first().filters, openFilters);
@@ -349,7 +352,7 @@ private slots:
 
     void openedPathIsCutAtItsFirstNulAndGetsNoEnding() {
         writeBytes(inFolder("plain"), "no ending");
-        FileDialogs::answerNext(inFolder(QStringLiteral("plain\u0000.txt")));
+        FileDialogs::queueAnswerForTests(inFolder(QStringLiteral("plain\u0000.txt")));
 
         text_files::OpenTextFile(*window_, *source_);
 
@@ -404,7 +407,7 @@ private slots:
                             QStringLiteral("/before.txt"));
         QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
         verifyOneMessageNaming(inFolder(name));
-        QVERIFY2(MessageBoxes::shownTexts().first().contains(reason), qPrintable(reason));
+        QVERIFY2(MessageBoxes::recordedForTests().first().contains(reason), qPrintable(reason));
     }
 
     void fullPaneOpens() {
@@ -430,7 +433,7 @@ private slots:
 
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), QString());
         QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
-        QVERIFY(MessageBoxes::shownTexts().isEmpty());
+        QVERIFY(MessageBoxes::recordedForTests().isEmpty());
     }
 
     void failedWriteKeepsTheOldFile_data() {
@@ -457,7 +460,7 @@ private slots:
             if (sizeLimit >= 0)
                 limit = std::make_unique<FileSizeLimit>(rlim_t(sizeLimit));
             if (commitFails)
-                platform::failNextCommitForTests();
+                platform::queueCommitFailureForTests();
             written = text_files::WriteTextFile(*window_, *source_, inFolder(name));
         }
 
@@ -486,17 +489,17 @@ private slots:
         QFETCH(bool, replaced);
         writeBytes(inFolder("old.txt"), "old");
         source_->setText(QStringLiteral("новый"));
-        FileDialogs::answerNext(inFolder(typed));
-        MessageBoxes::answerNextQuestion(yes);
+        FileDialogs::queueAnswerForTests(inFolder(typed));
+        MessageBoxes::queueAnswerForTests(yes);
 
         text_files::SaveTextAs(*window_, *source_, 1);
 
         QCOMPARE(contentsOf(inFolder("old.txt")),
                  replaced ? QByteArray("\xED\xEE\xE2\xFB\xE9") : QByteArray("old"));
         QCOMPARE(entriesOf(folder_->path()), QStringList{"old.txt"});
-        QCOMPARE(MessageBoxes::shownTexts().size(), asked ? 1 : 0);
+        QCOMPARE(MessageBoxes::recordedForTests().size(), asked ? 1 : 0);
         if (asked)
-            QVERIFY(MessageBoxes::shownTexts().first().contains(inFolder("old.txt")));
+            QVERIFY(MessageBoxes::recordedForTests().first().contains(inFolder("old.txt")));
         QCOMPARE(source_->Tag(), replaced ? inFolder("old.txt") : QString());
     }
 
@@ -521,16 +524,16 @@ private slots:
         QFETCH(QByteArray, written);
         source_->setText(text);
         if (!named.isEmpty())
-            MessageBoxes::answerNextQuestion(yes);
-        FileDialogs::answerNext(inFolder("lossy.txt"));
+            MessageBoxes::queueAnswerForTests(yes);
+        FileDialogs::queueAnswerForTests(inFolder("lossy.txt"));
 
         text_files::SaveTextAs(*window_, *source_, 1);
 
-        const QStringList asked = MessageBoxes::shownTexts();
+        const QStringList asked = MessageBoxes::recordedForTests();
         QCOMPARE(asked.size(), named.isEmpty() ? 0 : 1);
         if (!named.isEmpty())
             QVERIFY2(asked.first().endsWith(named), qPrintable(asked.first()));
-        QCOMPARE(FileDialogs::requestsForTests().size(), yes ? 1 : 0);
+        QCOMPARE(FileDialogs::recordedForTests().size(), yes ? 1 : 0);
         QCOMPARE(entriesOf(folder_->path()), yes ? QStringList{"lossy.txt"} : QStringList{});
         if (yes)
             QCOMPARE(contentsOf(inFolder("lossy.txt")), written);

@@ -210,7 +210,7 @@ std::size_t RegistryHive::openKeyCount() {
     return session().openKeyCount();
 }
 
-void RegistryHive::reopenForTests() {
+void RegistryHive::resetForTests() {
     sessionSlot().reset();
 }
 
