@@ -29,9 +29,8 @@ std::vector<PageUnderTest> acceptedPages() {
                                  "ISO-8859-8",   "ISO-8859-15",  "macintosh",    "windows-874"};
     std::vector<PageUnderTest> pages;
     for (const char* name : names) {
-        QString error;
-        std::optional<platform::CodePage> page =
-            platform::CodePage::fromName(QString::fromLatin1(name), &error);
+        const platform::Result<platform::CodePage> page =
+            platform::CodePage::fromName(QString::fromLatin1(name));
         if (!page)
             continue;
         QByteArray everyByte;

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     platform::installQtTranslations(app, "ru");
-    if (const auto error = platform::CodePage::configureFromEnvironment()) {
-        std::fprintf(stderr, "tainoslov: %s\n", qPrintable(*error));
+    if (const auto configured = platform::CodePage::configureFromEnvironment(); !configured) {
+        std::fprintf(stderr, "tainoslov: %s\n", qPrintable(configured.failure().reason));
         return 2;
     }
 

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
                          ::isatty(STDIN_FILENO) == 1,
                          ::isatty(STDERR_FILENO) == 1,
                          QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)};
-    if (const auto error = platform::CodePage::configureFromEnvironment()) {
-        cli::say(console, *error);
+    if (const auto configured = platform::CodePage::configureFromEnvironment(); !configured) {
+        cli::say(console, configured.failure().reason);
         return cli::exitWrongUsage;
     }
     QStringList arguments;

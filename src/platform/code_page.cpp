@@ -32,10 +32,9 @@ QString environmentName() {
 }
 
 CodePage defaultPage() {
-    QString error;
-    std::optional<CodePage> page = CodePage::fromName(QString::fromLatin1(defaultName), &error);
+    const Result<CodePage> page = CodePage::fromName(QString::fromLatin1(defaultName));
     if (!page)
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(page.failure().reason));
     return *page;
 }
 
@@ -53,23 +52,22 @@ const CodePage& CodePage::active() {
     return *slot;
 }
 
-std::optional<QString> CodePage::configureFromEnvironment() {
-    QString error;
-    std::optional<CodePage> page = fromName(environmentName(), &error);
+Result<> CodePage::configureFromEnvironment() {
+    Result<CodePage> page = fromName(environmentName());
     if (page) {
-        activeSlot() = std::move(page);
-        return std::nullopt;
+        activeSlot() = std::move(*page);
+        return {};
     }
     activeSlot() = defaultPage();
-    return QString::fromLatin1(environmentVariable) + QStringLiteral(": ") + error;
+    return Failure{QString::fromLatin1(environmentVariable) + QStringLiteral(": ") +
+                   page.failure().reason};
 }
 
-std::optional<CodePage> CodePage::fromName(const QString& name, QString* error) {
+Result<CodePage> CodePage::fromName(const QString& name) {
     const QByteArray asciiName = name.toLatin1();
     const QStringDecoder decoder(asciiName.constData());
     if (name.isEmpty() || !decoder.isValid()) {
-        *error = QStringLiteral("Кодовая страница «%1» неизвестна.").arg(name);
-        return std::nullopt;
+        return Failure{QStringLiteral("Кодовая страница «%1» неизвестна.").arg(name)};
     }
 
     const QString notSingleByte = QStringLiteral("«%1» — не однобайтовая кодовая страница.");
@@ -81,8 +79,7 @@ std::optional<CodePage> CodePage::fromName(const QString& name, QString* error) 
         const auto byte = static_cast<std::uint8_t>(code);
         const DecodedByte decoded = decodeAlone(asciiName, byte);
         if (decoded.assigned && decoded.units.size() != 1) {
-            *error = notSingleByte.arg(name);
-            return std::nullopt;
+            return Failure{notSingleByte.arg(name)};
         }
         // An unassigned byte stands for the unit of the same number, so that
         // every byte survives a trip to text and back.
@@ -93,10 +90,9 @@ std::optional<CodePage> CodePage::fromName(const QString& name, QString* error) 
     for (int code = 1; code <= 255; ++code) {
         const auto byte = static_cast<std::uint8_t>(code);
         if (page.byteOf(page.unitOf(byte)) != byte) {
-            *error =
+            return Failure{
                 QStringLiteral("Кодовая страница «%1» не сопоставляет байты знакам один к одному.")
-                    .arg(name);
-            return std::nullopt;
+                    .arg(name)};
         }
     }
     return page;

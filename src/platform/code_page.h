@@ -2,6 +2,8 @@
 // characters: windows-1251 unless TAINOSLOV_CODEPAGE names another.
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -17,11 +19,11 @@ public:
     // windows-1251 when that names no single-byte code page.
     static const CodePage& active();
     // Selects the code page named by TAINOSLOV_CODEPAGE (windows-1251 when unset).
-    // Returns an error text, ready for the user, when the name is not a single-byte
+    // Fails, with a reason ready for the user, when the name is not a single-byte
     // code page; windows-1251 is then in force.
-    static std::optional<QString> configureFromEnvironment();
-    // Builds the table of a single-byte code page; nullopt with *error set otherwise.
-    static std::optional<CodePage> fromName(const QString& name, QString* error);
+    static Result<> configureFromEnvironment();
+    // Builds the table of a single-byte code page.
+    static Result<CodePage> fromName(const QString& name);
 
     QString name() const { return name_; }
     // A unit that the code page lacks maps to '?' (0x3F).

@@ -100,13 +100,15 @@ KeyFileReading readKeyFile(const QString& file, MasterKey* key) {
 }
 
 // A file replaced meanwhile by another copy of the program is left alone.
-bool moveAside(const QString& file, const KeyFileReading& seen) {
-    const std::optional<QString> target = moveAsideUnlessChanged(file, seen.identity);
-    if (target && !target->isEmpty()) {
+Result<> moveAside(const QString& file, const KeyFileReading& seen) {
+    const Result<QString> target = moveAsideUnlessChanged(file, seen.identity);
+    if (!target)
+        return target.failure();
+    if (!target->isEmpty()) {
         qWarning("Master key file %s was damaged (%s); moved it to %s.", qPrintable(file),
                  qPrintable(seen.reason), qPrintable(*target));
     }
-    return target.has_value();
+    return {};
 }
 
 // Makes the new name of a file durable along with the file.
@@ -141,29 +143,23 @@ Placement placeNewKey(const QString& folder, const QString& file, MasterKey* key
     return written && linkError == EEXIST ? Placement::takenMeanwhile : Placement::failed;
 }
 
-bool obtainMasterKey(MasterKey* key) {
+Result<> obtainMasterKey(MasterKey* key) {
     using Outcome = KeyFileReading::Outcome;
-    if (!sodiumReady()) {
-        qWarning("Data protection unavailable: the cryptography library did not start.");
-        return false;
-    }
+    if (!sodiumReady())
+        return Failure{QStringLiteral("the cryptography library did not start")};
     const QString folder = keyFolder();
-    if (!makePrivateFolder(folder)) {
-        qWarning("Data protection unavailable: cannot make the private folder %s.",
-                 qPrintable(folder));
-        return false;
-    }
+    if (Result<> made = makePrivateFolder(folder); !made)
+        return made;
     const QString file = folder + u'/' + QString::fromLatin1(keyFileName);
     // A key made meanwhile by another copy of the program is read on the next round.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const KeyFileReading reading = readKeyFile(file, key);
         if (reading.outcome == Outcome::read)
-            return true;
+            return {};
         if (reading.outcome == Outcome::unusable ||
             (reading.outcome == Outcome::damaged && !moveAside(file, reading))) {
-            qWarning("Data protection unavailable: master key file %s cannot be used (%s).",
-                     qPrintable(file), qPrintable(reading.reason));
-            return false;
+            return Failure{
+                QStringLiteral("master key file %1 cannot be used (%2)").arg(file, reading.reason)};
         }
         const Placement placement = placeNewKey(folder, file, key);
         if (placement == Placement::placed) {
@@ -175,15 +171,20 @@ bool obtainMasterKey(MasterKey* key) {
             } else {
                 qWarning("Made a new master key in %s.", qPrintable(file));
             }
-            return true;
+            return {};
         }
-        if (placement == Placement::failed) {
-            qWarning("Data protection unavailable: cannot write the master key file %s.",
-                     qPrintable(file));
-            return false;
-        }
+        if (placement == Placement::failed)
+            return Failure{QStringLiteral("cannot write the master key file ") + file};
     }
-    return false;
+    return Failure{QStringLiteral("master key file %1 keeps changing").arg(file)};
+}
+
+// Each protect and unprotect that cannot have the key says why in the log.
+Result<> masterKeyOrWarning(MasterKey* key) {
+    Result<> obtained = obtainMasterKey(key);
+    if (!obtained)
+        qWarning("Data protection unavailable: %s.", qPrintable(obtained.failure().reason));
+    return obtained;
 }
 
 const unsigned char* asBytes(const char* data) {
@@ -194,7 +195,7 @@ const unsigned char* asBytes(const char* data) {
 
 QByteArray protect(const QByteArray& bytes) {
     MasterKey key;
-    if (!obtainMasterKey(&key))
+    if (!masterKeyOrWarning(&key))
         return {};
     QByteArray block(static_cast<qsizetype>(headerSize + tagSize) + bytes.size(),
                      Qt::Uninitialized);
@@ -216,7 +217,7 @@ std::optional<QByteArray> unprotect(const QByteArray& block) {
         return std::nullopt;
     }
     MasterKey key;
-    if (!obtainMasterKey(&key))
+    if (!masterKeyOrWarning(&key))
         return std::nullopt;
     const unsigned char* in = asBytes(block.constData());
     QByteArray bytes(block.size() - static_cast<qsizetype>(headerSize + tagSize),

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -50,15 +51,17 @@ QString userFolder(const char* variable, const char* defaultBelowHome, const QSt
     return QDir::cleanPath(base + u'/' + name);
 }
 
-bool makePrivateFolder(const QString& folder) {
+Result<> makePrivateFolder(const QString& folder) {
     const QByteArray path = nativePath(folder);
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
         ::mkdir(path.left(slash).constData(), 0700);
     ::mkdir(path.constData(), 0700);
     struct stat status {};
-    if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return false;
-    return (status.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0;
+    if ((::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode)) &&
+        ((status.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0)) {
+        return {};
+    }
+    return Failure{QStringLiteral("cannot make the private folder ") + folder};
 }
 
 bool pathExists(const QString& path) {
@@ -73,12 +76,12 @@ std::optional<FileIdentity> identityOf(const QString& path) {
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
-std::optional<QString> moveAsideUnlessChanged(const QString& file, const FileIdentity& seen) {
+Result<QString> moveAsideUnlessChanged(const QString& file, const FileIdentity& seen) {
     if (identityOf(file) != seen)
         return QString();
     const QString target = unusedDamagedName(file);
     if (std::rename(nativePath(file).constData(), nativePath(target).constData()) != 0)
-        return std::nullopt;
+        return Failure{QString::fromLocal8Bit(std::strerror(errno))};
     return target;
 }
 

@@ -2,6 +2,8 @@
 // readable by the user alone, and set aside rather than deleted when damaged.
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -18,7 +20,7 @@ QString userFolder(const char* variable, const char* defaultBelowHome, const QSt
 
 // Missing folders are made 0700, and the folder itself is made 0700 whatever
 // the umask or an earlier run left.
-bool makePrivateFolder(const QString& folder);
+Result<> makePrivateFolder(const QString& folder);
 
 bool pathExists(const QString& path);
 
@@ -33,9 +35,9 @@ std::optional<FileIdentity> identityOf(const QString& path);
 
 // Moves file to an unused name beside it with the time, unless it is no longer
 // the file seen: another copy of the program may have replaced it meanwhile,
-// and that one is left alone. Gives the new name, an empty name for a file left
-// alone, nullopt when the file cannot be moved.
-std::optional<QString> moveAsideUnlessChanged(const QString& file, const FileIdentity& seen);
+// and that one is left alone. Gives the new name, or an empty name for a file
+// left alone.
+Result<QString> moveAsideUnlessChanged(const QString& file, const FileIdentity& seen);
 
 // Closes the descriptor on every way out.
 class FileDescriptor {

@@ -27,10 +27,9 @@ const CodePage& codePageNamed(const QString& name) {
     static std::map<QString, CodePage> pages;
     auto found = pages.find(name);
     if (found == pages.end()) {
-        QString error;
-        std::optional<CodePage> page = CodePage::fromName(name, &error);
+        const platform::Result<CodePage> page = CodePage::fromName(name);
         if (!page)
-            qFatal("%s", qPrintable(error));
+            qFatal("%s", qPrintable(page.failure().reason));
         found = pages.emplace(name, *page).first;
     }
     return found->second;

@@ -17,10 +17,9 @@ using platform::CodePage;
 namespace {
 
 CodePage codePageNamed(const char* name) {
-    QString error;
-    std::optional<CodePage> page = CodePage::fromName(QString::fromLatin1(name), &error);
+    const platform::Result<CodePage> page = CodePage::fromName(QString::fromLatin1(name));
     if (!page)
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(page.failure().reason));
     return *page;
 }
 

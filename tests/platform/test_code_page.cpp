@@ -10,10 +10,9 @@ using platform::CodePage;
 namespace {
 
 CodePage pageNamed(const QString& name) {
-    QString error;
-    std::optional<CodePage> page = CodePage::fromName(name, &error);
+    const platform::Result<CodePage> page = CodePage::fromName(name);
     if (!page)
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(page.failure().reason));
     return *page;
 }
 
@@ -148,19 +147,19 @@ private slots:
     }
     void refusedName() {
         QFETCH(QString, name);
-        QString error;
-        QVERIFY(!CodePage::fromName(name, &error));
-        QVERIFY(error.contains(QStringLiteral("«%1»").arg(name)));
+        const platform::Result<CodePage> page = CodePage::fromName(name);
+        QVERIFY(!page);
+        QVERIFY(page.failure().reason.contains(QStringLiteral("«%1»").arg(name)));
     }
 
     void environmentSelectsCodePage() {
         qputenv("TAINOSLOV_CODEPAGE", "ISO-8859-5");
-        QVERIFY(!CodePage::configureFromEnvironment());
+        QVERIFY(CodePage::configureFromEnvironment());
         QCOMPARE(CodePage::active().name(), QStringLiteral("ISO-8859-5"));
         QCOMPARE(int(CodePage::active().byteOf(u'А')), 0xB0);
 
         qunsetenv("TAINOSLOV_CODEPAGE");
-        QVERIFY(!CodePage::configureFromEnvironment());
+        QVERIFY(CodePage::configureFromEnvironment());
         QCOMPARE(CodePage::active().name(), QStringLiteral("windows-1251"));
     }
 
@@ -168,10 +167,10 @@ private slots:
         qputenv("TAINOSLOV_CODEPAGE", "KOI8-R");
         CodePage::configureFromEnvironment();
         qputenv("TAINOSLOV_CODEPAGE", "UTF-8");
-        const std::optional<QString> error = CodePage::configureFromEnvironment();
-        QVERIFY(error);
-        QVERIFY(error->contains(QStringLiteral("TAINOSLOV_CODEPAGE")));
-        QVERIFY(error->contains(QStringLiteral("UTF-8")));
+        const platform::Result<> configured = CodePage::configureFromEnvironment();
+        QVERIFY(!configured);
+        QVERIFY(configured.failure().reason.contains(QStringLiteral("TAINOSLOV_CODEPAGE")));
+        QVERIFY(configured.failure().reason.contains(QStringLiteral("UTF-8")));
         QCOMPARE(CodePage::active().name(), QStringLiteral("windows-1251"));
         qunsetenv("TAINOSLOV_CODEPAGE");
     }

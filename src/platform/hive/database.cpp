@@ -40,11 +40,11 @@ HiveDatabase::HiveDatabase(Connection connection)
       begin_(connection_, "BEGIN IMMEDIATE"), commit_(connection_, "COMMIT"),
       rollback_(connection_, "ROLLBACK") {}
 
-Check HiveDatabase::statementsCheck() const {
+Result<> HiveDatabase::statementsCheck() const {
     for (const Statement* statement : {&selectChild_, &insertChild_, &selectValue_, &upsertValue_,
                                        &begin_, &commit_, &rollback_}) {
         if (statement->status() != SQLITE_OK)
-            return {Health::damaged, QString::fromUtf8(sqlite3_errstr(statement->status()))};
+            return Failure{QString::fromUtf8(sqlite3_errstr(statement->status())), true};
     }
     return {};
 }

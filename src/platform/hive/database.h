@@ -28,7 +28,7 @@ public:
     explicit HiveDatabase(Connection connection);
 
     // A statement that does not prepare means a file whose tables are not ours.
-    Check statementsCheck() const;
+    Result<> statementsCheck() const;
 
     HiveStatus findKey(KeyId from, const std::vector<HiveName>& levels,
                        std::optional<KeyId>* found);

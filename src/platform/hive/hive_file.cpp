@@ -29,12 +29,13 @@ QString hiveFolder() {
     return userFolder("XDG_CONFIG_HOME", ".config", QString::fromLatin1(hiveFolderName));
 }
 
-// Frees the hive's place, with the companion files of the damaged one; false
-// when the damaged file cannot be moved.
-bool moveAside(const QString& file, const FileIdentity& seen, const QString& reason) {
-    const std::optional<QString> target = moveAsideUnlessChanged(file, seen);
-    if (!target || target->isEmpty())
-        return target.has_value();
+// Frees the hive's place, with the companion files of the damaged one.
+Result<> moveAside(const QString& file, const FileIdentity& seen, const QString& reason) {
+    const Result<QString> target = moveAsideUnlessChanged(file, seen);
+    if (!target)
+        return target.failure();
+    if (target->isEmpty())
+        return {};
     for (const char* suffix : companionSuffixes) {
         const QString companion = file + QLatin1String(suffix);
         if (pathExists(companion)) {
@@ -45,13 +46,8 @@ bool moveAside(const QString& file, const FileIdentity& seen, const QString& rea
     qWarning("Settings hive %s is not a readable database (%s); moved it to %s and started a "
              "new one.",
              qPrintable(file), qPrintable(reason), qPrintable(*target));
-    return true;
+    return {};
 }
-
-struct Opening {
-    std::optional<Connection> connection;
-    Check check;
-};
 
 // Held by every copy of the program while it judges, creates and opens the
 // hive, so that none judges a hive that another is still laying out.
@@ -74,10 +70,12 @@ public:
     HiveLock(const HiveLock&) = delete;
     HiveLock& operator=(const HiveLock&) = delete;
 
-    bool held() const { return held_; }
-    QString failure() const {
-        return descriptor_.isOpen() ? QStringLiteral("another copy of the program holds its lock")
-                                    : QStringLiteral("cannot open its lock file");
+    Result<> taken() const {
+        if (held_)
+            return {};
+        return Failure{descriptor_.isOpen()
+                           ? QStringLiteral("another copy of the program holds its lock")
+                           : QStringLiteral("cannot open its lock file")};
     }
 
 private:
@@ -93,32 +91,29 @@ struct Judgement {
     QString reason;
 };
 
-Opening openConnection(const QByteArray& path, int flags) {
+Result<Connection> openConnection(const QByteArray& path, int flags) {
     sqlite3* handle = nullptr;
     const int opened = sqlite3_open_v2(
         path.constData(), &handle, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE, nullptr);
     Connection connection(handle);
     if (opened != SQLITE_OK)
-        return {std::nullopt, checkOf(opened)};
+        return checkOf(opened).failure();
     sqlite3_busy_timeout(handle, busyTimeoutMs);
-    return {std::move(connection), {}};
+    return connection;
 }
 
-Judgement judged(const Check& check, const FileIdentity& identity) {
-    return {check.health == Health::damaged ? Found::damaged : Found::unreachable, identity,
-            check.reason};
+Judgement judged(const Failure& failure, const FileIdentity& identity) {
+    return {failure.damaged ? Found::damaged : Found::unreachable, identity, failure.reason};
 }
 
 Judgement inspectReadOnly(const QString& file, const FileIdentity& identity) {
-    Opening opening = openConnection(nativePath(file), SQLITE_OPEN_READONLY);
-    if (!opening.connection)
-        return judged(opening.check, identity);
-    Layout layout = Layout::empty;
-    if (Check check = inspect(std::move(*opening.connection), &layout);
-        check.health != Health::sound) {
-        return judged(check, identity);
-    }
-    return {layout == Layout::ours ? Found::hive : Found::emptyHive, identity, {}};
+    Result<Connection> connection = openConnection(nativePath(file), SQLITE_OPEN_READONLY);
+    if (!connection)
+        return judged(connection.failure(), identity);
+    const Result<Layout> layout = inspect(std::move(*connection));
+    if (!layout)
+        return judged(layout.failure(), identity);
+    return {*layout == Layout::ours ? Found::hive : Found::emptyHive, identity, {}};
 }
 
 // Reading a file whose header asks for a write-ahead log makes its companions;
@@ -153,15 +148,14 @@ Judgement judge(const QString& file) {
     return judgeDatabase(file, identity);
 }
 
-std::unique_ptr<HiveDatabase> failed(QString* failure, const QString& file, const QString& reason) {
-    *failure = file + QStringLiteral(": ") + reason;
-    return nullptr;
+Failure at(const QString& file, const QString& reason) {
+    return Failure{file + QStringLiteral(": ") + reason};
 }
 
 // Also the companions, which reading the hive may have made with a laxer mode.
 // Done before the hive is opened: closing a descriptor of ours on a file would
 // drop the locks SQLite holds on it.
-bool makePrivate(const QString& file) {
+Result<> makePrivate(const QString& file) {
     for (const char* suffix : {"", "-wal", "-shm"}) {
         FileDescriptor descriptor(::open(nativePath(file + QLatin1String(suffix)).constData(),
                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -169,88 +163,83 @@ bool makePrivate(const QString& file) {
         if (descriptor.isOpen() && ::fstat(descriptor.get(), &status) == 0 &&
             S_ISREG(status.st_mode) && (status.st_mode & 07777) != 0600 &&
             ::fchmod(descriptor.get(), 0600) != 0) {
-            return false;
+            return at(file, QStringLiteral("cannot make it private"));
         }
         if (!descriptor.isOpen() && *suffix == '\0')
-            return false;
+            return at(file, QStringLiteral("cannot make it private"));
     }
-    return true;
+    return {};
 }
 
-std::unique_ptr<HiveDatabase> openJudgedHive(const QString& file, bool layOutFirst,
-                                             QString* failure) {
-    if (!makePrivate(file))
-        return failed(failure, file, QStringLiteral("cannot make it private"));
-    Opening opening = openConnection(nativePath(file), SQLITE_OPEN_READWRITE);
-    if (opening.connection) {
-        opening.check =
-            layOutFirst ? layOut(*opening.connection) : useWriteAheadLog(*opening.connection);
+Result<std::unique_ptr<HiveDatabase>> openJudgedHive(const QString& file, bool layOutFirst) {
+    if (const Result<> made = makePrivate(file); !made)
+        return made.failure();
+    Result<Connection> connection = openConnection(nativePath(file), SQLITE_OPEN_READWRITE);
+    if (!connection)
+        return at(file, connection.failure().reason);
+    if (const Result<> ready = layOutFirst ? layOut(*connection) : useWriteAheadLog(*connection);
+        !ready) {
+        return at(file, ready.failure().reason);
     }
-    if (opening.check.health != Health::sound)
-        return failed(failure, file, opening.check.reason);
-    auto database = std::make_unique<HiveDatabase>(std::move(*opening.connection));
-    if (Check check = database->statementsCheck(); check.health != Health::sound)
-        return failed(failure, file, check.reason);
+    auto database = std::make_unique<HiveDatabase>(std::move(*connection));
+    if (const Result<> prepared = database->statementsCheck(); !prepared)
+        return at(file, prepared.failure().reason);
     return database;
 }
 
 // Laid out complete in a file of its own and then linked into place, so that
 // nothing ever finds a hive half made, also after a crash.
-bool placeNewHive(const QString& folder, const QString& file, QString* failure) {
+// A hive placed meanwhile by another copy of the program is as good as ours.
+Result<> placeNewHive(const QString& folder, const QString& file) {
     QByteArray temporary = nativePath(folder + QStringLiteral("/.settings.db-XXXXXX"));
     FileDescriptor descriptor(::mkstemp(temporary.data()));
-    if (!descriptor.isOpen() || !descriptor.close()) {
-        *failure = QStringLiteral("cannot create a file in ") + folder;
-        return false;
-    }
-    Check check;
+    if (!descriptor.isOpen() || !descriptor.close())
+        return Failure{QStringLiteral("cannot create a file in ") + folder};
+    Result<> laidOut;
     {
-        Opening opening = openConnection(temporary, SQLITE_OPEN_READWRITE);
-        check = opening.connection ? layOut(*opening.connection) : opening.check;
+        Result<Connection> connection = openConnection(temporary, SQLITE_OPEN_READWRITE);
+        laidOut = connection ? layOut(*connection) : Result<>(connection.failure());
     }
-    const bool linked = check.health == Health::sound &&
-                        ::link(temporary.constData(), nativePath(file).constData()) == 0;
+    const bool linked = laidOut && ::link(temporary.constData(), nativePath(file).constData()) == 0;
     const int linkError = errno;
     ::unlink(temporary.constData());
-    if (check.health != Health::sound)
-        *failure = file + QStringLiteral(": ") + check.reason;
-    else if (!linked && linkError != EEXIST)
-        *failure = QStringLiteral("cannot place ") + file;
-    return linked || (check.health == Health::sound && linkError == EEXIST);
+    if (!laidOut)
+        return at(file, laidOut.failure().reason);
+    if (!linked && linkError != EEXIST)
+        return Failure{QStringLiteral("cannot place ") + file};
+    return {};
 }
 
 } // namespace
 
 // A damaged file is moved aside and a new hive started in its place.
-std::unique_ptr<HiveDatabase> openHive(QString* failure) {
+Result<std::unique_ptr<HiveDatabase>> openHive() {
     const QString folder = hiveFolder();
-    if (!makePrivateFolder(folder)) {
-        *failure = QStringLiteral("cannot make the private folder ") + folder;
-        return nullptr;
-    }
+    if (const Result<> made = makePrivateFolder(folder); !made)
+        return made.failure();
     const QString file = folder + u'/' + QString::fromLatin1(hiveFileName);
     const HiveLock lock(file);
-    if (!lock.held())
-        return failed(failure, file, lock.failure());
+    if (const Result<> taken = lock.taken(); !taken)
+        return at(file, taken.failure().reason);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Judgement judgement = judge(file);
         switch (judgement.found) {
         case Found::hive:
         case Found::emptyHive:
-            return openJudgedHive(file, judgement.found == Found::emptyHive, failure);
+            return openJudgedHive(file, judgement.found == Found::emptyHive);
         case Found::nothing:
-            if (!placeNewHive(folder, file, failure))
-                return nullptr;
+            if (const Result<> placed = placeNewHive(folder, file); !placed)
+                return placed.failure();
             break;
         case Found::damaged:
             if (!moveAside(file, judgement.identity, judgement.reason))
-                return failed(failure, file, judgement.reason);
+                return at(file, judgement.reason);
             break;
         case Found::unreachable:
-            return failed(failure, file, judgement.reason);
+            return at(file, judgement.reason);
         }
     }
-    return failed(failure, file, QStringLiteral("it keeps changing"));
+    return at(file, QStringLiteral("it keeps changing"));
 }
 
 } // namespace platform::hive

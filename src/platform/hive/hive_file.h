@@ -9,7 +9,7 @@
 
 namespace platform::hive {
 
-// nullptr with *failure saying why when the hive cannot be had now.
-std::unique_ptr<HiveDatabase> openHive(QString* failure);
+// Fails when the hive cannot be had now.
+Result<std::unique_ptr<HiveDatabase>> openHive();
 
 } // namespace platform::hive

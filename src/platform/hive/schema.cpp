@@ -8,7 +8,7 @@ namespace platform::hive {
 
 namespace {
 
-// The root row carries id 1 (RootKeyId); user_version 1 marks this layout.
+// The root row carries id 1 (rootKeyId); user_version 1 marks this layout.
 const char* const createSchemaSql = R"sql(
     CREATE TABLE hive_keys(
         id INTEGER PRIMARY KEY,
@@ -29,72 +29,73 @@ const char* const createSchemaSql = R"sql(
 
 // The two reads and the statements are judged in one read transaction: a hive
 // laid out meanwhile by another program must not show half of each.
-Check readLayout(const Connection& connection, Layout* layout) {
-    QByteArray version;
-    QByteArray tableCount;
-    Check check = readSingle(connection, "PRAGMA user_version", &version);
-    if (check.health == Health::sound)
-        check = readSingle(connection, "SELECT count(*) FROM sqlite_schema", &tableCount);
-    if (check.health != Health::sound)
-        return check;
-    if (version == "0" && tableCount == "0")
-        *layout = Layout::empty;
-    else if (version == "1")
-        *layout = Layout::ours;
-    else
-        return {Health::damaged, QStringLiteral("tables of another program")};
-    return {};
+Result<Layout> readLayout(const Connection& connection) {
+    const Result<QByteArray> version = readSingle(connection, "PRAGMA user_version");
+    if (!version)
+        return version.failure();
+    const Result<QByteArray> tableCount =
+        readSingle(connection, "SELECT count(*) FROM sqlite_schema");
+    if (!tableCount)
+        return tableCount.failure();
+    if (*version == "0" && *tableCount == "0")
+        return Layout::empty;
+    if (*version == "1")
+        return Layout::ours;
+    return Failure{QStringLiteral("tables of another program"), true};
 }
 
-Check verifyIntegrity(const Connection& connection) {
-    QByteArray integrity;
-    if (Check check = readSingle(connection, "PRAGMA quick_check", &integrity);
-        check.health != Health::sound) {
-        return check;
-    }
-    if (integrity != "ok")
-        return {Health::damaged, QString::fromUtf8(integrity)};
+Result<> verifyIntegrity(const Connection& connection) {
+    const Result<QByteArray> integrity = readSingle(connection, "PRAGMA quick_check");
+    if (!integrity)
+        return integrity.failure();
+    if (*integrity != "ok")
+        return Failure{QString::fromUtf8(*integrity), true};
     return {};
 }
 
 // Our statements prepare only on our tables, columns and keys.
-Check verifyStatements(Connection connection) {
+Result<> verifyStatements(Connection connection) {
     return HiveDatabase(std::move(connection)).statementsCheck();
 }
 
 } // namespace
 
-Check inspect(Connection connection, Layout* layout) {
-    if (Check check = connection.execute("BEGIN"); check.health != Health::sound)
-        return check;
-    Check check = readLayout(connection, layout);
-    if (check.health == Health::sound && *layout == Layout::ours)
-        check = verifyIntegrity(connection);
+Result<Layout> inspect(Connection connection) {
+    if (const Result<> begun = connection.execute("BEGIN"); !begun)
+        return begun.failure();
+    Result<Layout> layout = readLayout(connection);
+    Result<> sound;
+    if (layout && *layout == Layout::ours)
+        sound = verifyIntegrity(connection);
     connection.execute("COMMIT");
-    if (check.health != Health::sound || *layout != Layout::ours)
-        return check;
-    return verifyStatements(std::move(connection));
+    if (!layout || *layout != Layout::ours)
+        return layout;
+    if (!sound)
+        return sound.failure();
+    if (const Result<> prepared = verifyStatements(std::move(connection)); !prepared)
+        return prepared.failure();
+    return layout;
 }
 
-Check useWriteAheadLog(const Connection& connection) {
+Result<> useWriteAheadLog(const Connection& connection) {
     for (const char* setting : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        if (Check check = connection.execute(setting); check.health != Health::sound)
-            return check;
+        if (Result<> set = connection.execute(setting); !set)
+            return set;
     }
     return {};
 }
 
-Check layOut(const Connection& connection) {
-    if (Check check = useWriteAheadLog(connection); check.health != Health::sound)
-        return check;
-    if (Check check = connection.execute("BEGIN IMMEDIATE"); check.health != Health::sound)
-        return check;
-    Check check = connection.execute(createSchemaSql);
-    if (check.health == Health::sound)
-        check = connection.execute("COMMIT");
-    if (check.health != Health::sound)
+Result<> layOut(const Connection& connection) {
+    if (Result<> logging = useWriteAheadLog(connection); !logging)
+        return logging;
+    if (Result<> begun = connection.execute("BEGIN IMMEDIATE"); !begun)
+        return begun;
+    Result<> made = connection.execute(createSchemaSql);
+    if (made)
+        made = connection.execute("COMMIT");
+    if (!made)
         connection.execute("ROLLBACK");
-    return check;
+    return made;
 }
 
 } // namespace platform::hive

@@ -9,13 +9,13 @@ namespace platform::hive {
 enum class Layout { empty, ours };
 
 // Reads alone, so that a file that turns out not to be ours stays byte for byte
-// as it was. Sound means empty or ours, readable and of our tables.
-Check inspect(Connection connection, Layout* layout);
+// as it was. Fails unless the file is empty, or readable and of our tables.
+Result<Layout> inspect(Connection connection);
 
 // Write-ahead logging lets copies of the program read while one writes.
-Check useWriteAheadLog(const Connection& connection);
+Result<> useWriteAheadLog(const Connection& connection);
 
 // Makes the tables of an empty file.
-Check layOut(const Connection& connection);
+Result<> layOut(const Connection& connection);
 
 } // namespace platform::hive

@@ -152,11 +152,12 @@ private:
     // use but reported once.
     HiveDatabase* database() {
         if (!database_) {
-            QString failure;
-            database_ = hive::openHive(&failure);
-            if (!database_ && !unavailableReported_) {
+            Result<std::unique_ptr<HiveDatabase>> opened = hive::openHive();
+            if (opened) {
+                database_ = std::move(*opened);
+            } else if (!unavailableReported_) {
                 qWarning("Settings hive unavailable (%s); settings are neither read nor kept.",
-                         qPrintable(failure));
+                         qPrintable(opened.failure().reason));
                 unavailableReported_ = true;
             }
         }

@@ -4,20 +4,18 @@
 
 namespace platform::hive {
 
-Check checkOf(int code) {
+Result<> checkOf(int code) {
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
         return {};
     const int primary = code & 0xFF;
-    const Health health = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
-                              ? Health::damaged
-                              : Health::unreachable;
-    return {health, QString::fromUtf8(sqlite3_errstr(code))};
+    return Failure{QString::fromUtf8(sqlite3_errstr(code)),
+                   primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT};
 }
 
 Connection::Connection(Connection&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)) {}
 
-Check Connection::execute(const char* sql) const {
+Result<> Connection::execute(const char* sql) const {
     return checkOf(sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr));
 }
 
@@ -57,16 +55,15 @@ void Execution::keep(int status) {
         bindStatus_ = status;
 }
 
-Check readSingle(const Connection& connection, const char* sql, QByteArray* text) {
+Result<QByteArray> readSingle(const Connection& connection, const char* sql) {
     const Statement statement(connection, sql);
     if (statement.status() != SQLITE_OK)
-        return checkOf(statement.status());
+        return checkOf(statement.status()).failure();
     Execution run(statement);
     const int code = run.step();
     if (code != SQLITE_ROW)
-        return checkOf(code == SQLITE_DONE ? SQLITE_CORRUPT : code);
-    *text = run.bytesAt(0);
-    return {};
+        return checkOf(code == SQLITE_DONE ? SQLITE_CORRUPT : code).failure();
+    return run.bytesAt(0);
 }
 
 } // namespace platform::hive

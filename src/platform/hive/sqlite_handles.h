@@ -2,6 +2,8 @@
 // code: whether the file is damaged or only out of reach for now.
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -9,16 +11,9 @@
 
 namespace platform::hive {
 
-enum class Health { sound, damaged, unreachable };
-
-struct Check {
-    Health health = Health::sound;
-    QString reason;
-};
-
 // A file that is no database, or a corrupt one, is damaged; any other failure
 // (busy, out of memory, input and output) leaves the file as it is.
-Check checkOf(int code);
+Result<> checkOf(int code);
 
 class Connection {
 public:
@@ -30,7 +25,7 @@ public:
     Connection& operator=(Connection&&) = delete;
 
     sqlite3* handle() const { return handle_; }
-    Check execute(const char* sql) const;
+    Result<> execute(const char* sql) const;
 
 private:
     sqlite3* handle_;
@@ -74,6 +69,6 @@ private:
 };
 
 // The first column of the single row sql gives.
-Check readSingle(const Connection& connection, const char* sql, QByteArray* text);
+Result<QByteArray> readSingle(const Connection& connection, const char* sql);
 
 } // namespace platform::hive
