@@ -135,8 +135,10 @@ private:
             }
             return true;
         }
-        if (const std::optional<QString> reason = platform::failureWritingWhole(output, bytes))
-            return fail(QStringLiteral("не удалось записать «%1»: %2").arg(output, *reason));
+        if (const platform::Result<> written = platform::writeWhole(output, bytes); !written) {
+            return fail(QStringLiteral("не удалось записать «%1»: %2")
+                            .arg(output, written.failure().reason));
+        }
         writtenFrom_.insert(QFileInfo(output).absoluteFilePath(), input);
         return true;
     }
@@ -169,10 +171,9 @@ QString versionText() {
 } // namespace
 
 int run(const QStringList& arguments, Console& console) {
-    QString usageError;
-    const std::optional<Request> request = parseCommandLine(arguments, &usageError);
+    const platform::Result<Request> request = parseCommandLine(arguments);
     if (!request) {
-        say(console, usageError);
+        say(console, request.failure().reason);
         writeAll(console.errors, QStringLiteral("Подробнее: tainoslov-cli --help\n").toUtf8());
         return exitWrongUsage;
     }
@@ -181,10 +182,9 @@ int run(const QStringList& arguments, Console& console) {
     if (request->kind == Request::Kind::version)
         return writeAll(console.output, versionText().toUtf8()) ? exitDone : exitSomeFailed;
 
-    QString failure;
-    const std::optional<QString> key = obtainKey(*request, console, &failure);
+    const platform::Result<QString> key = obtainKey(*request, console);
     if (!key) {
-        say(console, failure);
+        say(console, key.failure().reason);
         return exitSomeFailed;
     }
     return Batch(*request, console, *key).run();

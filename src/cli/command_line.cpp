@@ -21,31 +21,36 @@ void setValue(Request& request, const QString& option, const QString& value) {
 }
 
 // The combinations that a single parse of the words cannot rule out.
-std::optional<QString> conflictIn(const Request& request, bool outputGiven) {
-    if (request.inputs.size() > 1 && !request.outputDir)
-        return QStringLiteral("для нескольких входных файлов нужен --output-dir");
+platform::Result<> conflictIn(const Request& request, bool outputGiven) {
+    if (request.inputs.size() > 1 && !request.outputDir) {
+        return platform::Failure{
+            QStringLiteral("для нескольких входных файлов нужен --output-dir")};
+    }
     if (request.outputDir && outputGiven)
-        return QStringLiteral("--output и --output-dir вместе не указываются");
-    if (request.outputDir && request.inputs.contains(standardStream))
-        return QStringLiteral("с --output-dir каждый вход должен быть файлом, а не «-»");
-    if (request.keyFile == standardStream && request.inputs.contains(standardStream))
-        return QStringLiteral("стандартный ввод не может дать и ключ (--key-file -), и текст");
+        return platform::Failure{QStringLiteral("--output и --output-dir вместе не указываются")};
+    if (request.outputDir && request.inputs.contains(standardStream)) {
+        return platform::Failure{
+            QStringLiteral("с --output-dir каждый вход должен быть файлом, а не «-»")};
+    }
+    if (request.keyFile == standardStream && request.inputs.contains(standardStream)) {
+        return platform::Failure{
+            QStringLiteral("стандартный ввод не может дать и ключ (--key-file -), и текст")};
+    }
     if (request.outputDir && request.outputDir->isEmpty())
-        return QStringLiteral("у --output-dir пустое имя папки");
+        return platform::Failure{QStringLiteral("у --output-dir пустое имя папки")};
     for (const QString& input : request.inputs) {
         if (input.isEmpty())
-            return QStringLiteral("пустое имя входного файла");
+            return platform::Failure{QStringLiteral("пустое имя входного файла")};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
 
-std::optional<Request> parseCommandLine(const QStringList& arguments, QString* usageError) {
+platform::Result<Request> parseCommandLine(const QStringList& arguments) {
     Request request;
-    const auto refuse = [usageError](const QString& reason) {
-        *usageError = reason;
-        return std::optional<Request>();
+    const auto refuse = [](const QString& reason) {
+        return platform::Result<Request>(platform::Failure{reason});
     };
     if (arguments.isEmpty())
         return refuse(QStringLiteral("не указана команда: encrypt или decrypt"));
@@ -102,8 +107,8 @@ std::optional<Request> parseCommandLine(const QStringList& arguments, QString* u
     }
     if (request.inputs.isEmpty())
         request.inputs.append(standardStream);
-    if (const std::optional<QString> conflict = conflictIn(request, outputGiven))
-        return refuse(*conflict);
+    if (platform::Result<> allowed = conflictIn(request, outputGiven); !allowed)
+        return allowed.failure();
     return request;
 }
 

@@ -1,6 +1,8 @@
 // What the command line asks for, and the help that explains it.
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -23,9 +25,9 @@ struct Request {
 
 inline const QString standardStream = QStringLiteral("-");
 
-// nullopt with *usageError set when the arguments (without the program's name)
+// Fails, telling the user why, when the arguments (without the program's name)
 // do not form a request.
-std::optional<Request> parseCommandLine(const QStringList& arguments, QString* usageError);
+platform::Result<Request> parseCommandLine(const QStringList& arguments);
 
 QString helpText();
 

@@ -11,6 +11,9 @@
 
 namespace cli {
 
+using platform::Failure;
+using platform::Result;
+
 namespace {
 
 // Keeps what is typed off the screen until it goes out of scope.
@@ -58,24 +61,20 @@ QByteArray lineFromInput(Console& console) {
     return line;
 }
 
-std::optional<QByteArray> keyFileBytes(const QString& path, Console& console, QString* failure) {
+Result<QByteArray> keyFileBytes(const QString& path, Console& console) {
     if (path == standardStream)
         return lineFromInput(console);
-    if (QFileInfo(path).isDir()) {
-        *failure = QStringLiteral("файл ключа «%1» — это папка").arg(path);
-        return std::nullopt;
-    }
+    if (QFileInfo(path).isDir())
+        return Failure{QStringLiteral("файл ключа «%1» — это папка").arg(path)};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *failure =
-            QStringLiteral("не удалось открыть файл ключа «%1»: %2").arg(path, file.errorString());
-        return std::nullopt;
+        return Failure{
+            QStringLiteral("не удалось открыть файл ключа «%1»: %2").arg(path, file.errorString())};
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        *failure = QStringLiteral("не удалось прочитать файл ключа «%1»: %2")
-                       .arg(path, file.errorString());
-        return std::nullopt;
+        return Failure{QStringLiteral("не удалось прочитать файл ключа «%1»: %2")
+                           .arg(path, file.errorString())};
     }
     return bytes;
 }
@@ -86,27 +85,25 @@ QString keyText(const QByteArray& bytes, bool typed) {
     return typed ? QString::fromLocal8Bit(bytes) : platform::CodePage::active().decode(bytes);
 }
 
-std::optional<QString> keyFromFile(const QString& path, Console& console, QString* failure) {
-    const std::optional<QByteArray> bytes = keyFileBytes(path, console, failure);
+Result<QString> keyFromFile(const QString& path, Console& console) {
+    const Result<QByteArray> bytes = keyFileBytes(path, console);
     if (!bytes)
-        return std::nullopt;
+        return bytes.failure();
     const QByteArray key = withoutLineEnd(*bytes);
     if (key.isEmpty()) {
-        *failure = path == standardStream ? QStringLiteral("ключ со стандартного ввода пуст")
-                                          : QStringLiteral("ключ в файле «%1» пуст").arg(path);
-        return std::nullopt;
+        return Failure{path == standardStream ? QStringLiteral("ключ со стандартного ввода пуст")
+                                              : QStringLiteral("ключ в файле «%1» пуст").arg(path)};
     }
     return keyText(key, path == standardStream && console.inputIsTerminal);
 }
 
-std::optional<QString> keyInForceInTheWindow(Console& console, QString* failure) {
+Result<QString> keyInForceInTheWindow(Console& console) {
     const settings::StoredKey stored = settings::readStoredKey(
         settings::HKEY_CURRENT_USER, settings::keyRegPathFor(console.windowProgramName));
     if (stored.unreadable) {
-        *failure = QStringLiteral(
+        return Failure{QStringLiteral(
             "сохранённый ключ не удалось прочитать: он защищён другим главным ключом, или данные "
-            "повреждены; укажите ключ в --key-file");
-        return std::nullopt;
+            "повреждены; укажите ключ в --key-file")};
     }
     if (stored.text.isEmpty())
         return QString::fromUtf8(build_settings::DefaultKey);
@@ -115,10 +112,10 @@ std::optional<QString> keyInForceInTheWindow(Console& console, QString* failure)
 
 } // namespace
 
-std::optional<QString> obtainKey(const Request& request, Console& console, QString* failure) {
+Result<QString> obtainKey(const Request& request, Console& console) {
     if (request.keyFile)
-        return keyFromFile(*request.keyFile, console, failure);
-    return keyInForceInTheWindow(console, failure);
+        return keyFromFile(*request.keyFile, console);
+    return keyInForceInTheWindow(console);
 }
 
 } // namespace cli

@@ -6,11 +6,10 @@
 #include "cli/console.h"
 
 #include <QString>
-#include <optional>
 
 namespace cli {
 
-// nullopt with *failure set, ready for the user, when there is no usable key.
-std::optional<QString> obtainKey(const Request& request, Console& console, QString* failure);
+// Fails, with a reason ready for the user, when there is no usable key.
+platform::Result<QString> obtainKey(const Request& request, Console& console);
 
 } // namespace cli

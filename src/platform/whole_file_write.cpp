@@ -28,25 +28,25 @@ QString fullDiskReason() {
 
 // Unbuffered, with every byte accounted for: a short write while flushing a
 // buffer goes unnoticed, and the shortened file would replace the old one.
-std::optional<QString> failureWritingWhole(const QString& path, const QByteArray& bytes) {
+Result<> writeWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
+        return Failure{file.errorString()};
     const qint64 room = roomPerFile().value_or(bytes.size());
     for (qint64 written = 0; written < bytes.size();) {
         if (written >= room)
-            return fullDiskReason();
+            return Failure{fullDiskReason()};
         const qint64 step =
             file.write(bytes.constData() + written, std::min(bytes.size(), room) - written);
         if (step <= 0)
-            return file.errorString();
+            return Failure{file.errorString()};
         written += step;
     }
     if (std::exchange(failNextCommit(), false))
         file.cancelWriting();
     if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+        return Failure{file.errorString()};
+    return {};
 }
 
 void overrideRoomPerFileForTests(std::optional<qint64> bytes) {

@@ -2,14 +2,16 @@
 // replaces it only once every byte is on the disk.
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
 namespace platform {
 
-// The system's reason when the write failed; the file at path is then as it was.
-std::optional<QString> failureWritingWhole(const QString& path, const QByteArray& bytes);
+// On failure, with the system's reason, the file at path is as it was.
+Result<> writeWhole(const QString& path, const QByteArray& bytes);
 
 // Until called with nullopt, a write that would put more than bytes into one
 // file fails there as on a full disk.

@@ -73,12 +73,13 @@ void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNum
 
 bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path) {
     BusyPointer busy(window);
-    if (const std::optional<QString> reason =
-            platform::failureWritingWhole(path, platform::CodePage::active().encode(pane.text()))) {
+    if (const platform::Result<> written =
+            platform::writeWhole(path, platform::CodePage::active().encode(pane.text()));
+        !written) {
         busy.restore();
-        forms::MessageBoxes::warn(
-            &window,
-            QStringLiteral("Не удалось сохранить текст в файл «%1».\n%2").arg(path, *reason));
+        forms::MessageBoxes::warn(&window,
+                                  QStringLiteral("Не удалось сохранить текст в файл «%1».\n%2")
+                                      .arg(path, written.failure().reason));
         return false;
     }
     pane.setTag(path);
