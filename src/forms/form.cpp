@@ -1,3 +1,7 @@
+// The window and the collection of loaded windows. Over the usual length by
+// choice: load and unload, the twips geometry, the frame the window manager
+// adds and the modal loop all act on the same state of one window and of the
+// collection, and each needs the others' order of events.
 #include "forms/form.h"
 
 #include <QAbstractButton>

@@ -33,6 +33,11 @@ private:
 
 } // namespace
 
+// The seven functions repeat one another's opening, reading or writing and
+// closing on purpose: each follows its own algorithm step by step, so that
+// each reads on its own against that algorithm. Folding them together would
+// hide the small differences between them (which key is opened or created,
+// which type a read accepts).
 std::int32_t CreateKey(RootKey root, const QString& path) {
     OpenedKey key;
     platform::HiveDisposition disposition{};
