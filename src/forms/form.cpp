@@ -296,6 +296,7 @@ void Form::resizeEvent(QResizeEvent* event) {
 void Form::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     settleFrame();
+    placeChanged();
 }
 
 void Form::showEvent(QShowEvent* event) {

@@ -85,6 +85,9 @@ protected:
     virtual void Form_DblClick() {}
     virtual void Form_MouseMove(std::int16_t /*Button*/, std::int16_t /*Shift*/, float /*X*/,
                                 float /*Y*/) {}
+    // The window's place changed; not one of the runtime's events, which tell
+    // sizes only.
+    virtual void placeChanged() {}
 
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

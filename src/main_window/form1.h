@@ -94,6 +94,7 @@ private:
     void centreOnScreen();
     void SavePlacement();
     void recordPlacement();
+    void placeChanged() override;
     void openCommandLineFile();
 
     bool Dragging = false;

@@ -103,6 +103,17 @@ void Form1::recordPlacement() {
     std::tie(SavedWidth, SavedHeight, SavedLeft, SavedTop) = std::tuple_cat(now);
 }
 
+// A window manager that restores a window or resizes it at its top left edge
+// may give the new size before the new place, and the recording of that size
+// then read the place it is leaving. So the place of the normal window is kept
+// up with its moves too: closing while maximised stores the last normal place.
+void Form1::placeChanged() {
+    if (currentWindowState() != forms::WindowState::normal || !isVisible())
+        return;
+    SavedLeft = nearestInt32(leftTwips());
+    SavedTop = nearestInt32(topTwips());
+}
+
 void Form1::SavePlacement() {
     using settings::HKEY_CURRENT_USER;
     using settings::SaveDwordValue;

@@ -223,6 +223,19 @@ window_manager_checks() {
     start_program
     [ "$(client_geometry)" = "$normal" ] ||
         fail "$wm: after closing maximised it opened at $(client_geometry), not $normal"
+    # The place the normal window was moved to is the one stored when it is
+    # closed maximised, however the window manager orders size and place.
+    xdotool windowmove --sync "$window" 40 30
+    sleep 0.5
+    local moved
+    moved=$(client_geometry)
+    set_maximised add
+    expect_maximised "maximise after a move"
+    wmctrl -i -c "$window"
+    timeout 10 tail --pid="$program_pid" -f /dev/null || fail "$wm: closing did not end the program"
+    start_program
+    [ "$(client_geometry)" = "$moved" ] ||
+        fail "$wm: moved, then closed maximised, it opened at $(client_geometry), not $moved"
 
     echo "7. $wm: shrunk below the least size, it closes and opens at the least size"
     xdotool windowsize --sync "$window" 200 150 2>/dev/null || true

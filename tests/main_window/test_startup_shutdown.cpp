@@ -194,6 +194,23 @@ private slots:
         QCOMPARE(storedValue("MeTop"), 300);
     }
 
+    // A window manager may give a restored window its size before its place;
+    // the place the normal window moves to is kept all the same.
+    void aMoveOfTheNormalWindowIsStoredWhenClosedMaximised() {
+        OpenMainWindow w;
+        w->setWidth(7500);
+        w->setHeight(5500);
+        w->setLeft(300);
+        w->setTop(315);
+        w->showMaximized();
+        QTRY_VERIFY(w->isMaximized() && w->width() > 500);
+        forms::Forms::Unload(*w);
+        QCOMPARE(storedValue("MeWidth"), 7500);
+        QCOMPARE(storedValue("MeHeight"), 5500);
+        QCOMPARE(storedValue("MeLeft"), 300);
+        QCOMPARE(storedValue("MeTop"), 315);
+    }
+
     void closingDuringARunStopsItAndKeepsTheWindow() {
         OpenMainWindow w;
         w->Text1->setText(QString(300, u'r'));
