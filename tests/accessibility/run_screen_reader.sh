@@ -9,14 +9,7 @@ build_dir=$1
 cipher_tool=$2
 platform=$3
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/../support/scratch_session.sh"
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
 chmod 700 "$work/runtime"
 
@@ -29,11 +22,8 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 case $platform in
 x11)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-    export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb
+    start_virtual_display || { echo "Xvfb did not start"; exit 1; }
+    export QT_QPA_PLATFORM=xcb
     ;;
 wayland)
     socket=tainoslov-a11y-$$

@@ -8,15 +8,8 @@ build_dir=$1
 cipher_tool=$2
 shots=$3
 toolbar_lefts=$4
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/scratch_session.sh"
 mkdir -p "$shots" "$work/home" "$work/config" "$work/data" "$work/files"
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 fail() {
     echo "FAILED: $*" >&2
@@ -31,11 +24,7 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96 LANG=C.UTF-8
 unset WAYLAND_DISPLAY
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_virtual_display || fail "Xvfb did not start"
 wm_pid=
 start_window_manager() {
     [ -z "$wm_pid" ] || { kill "$wm_pid"; wait "$wm_pid" 2>/dev/null || true; }

@@ -62,14 +62,12 @@ public:
                           std::uint32_t* size) {
         if (data && !size)
             return HiveStatus::invalidParameter;
-        const std::optional<KeyId> id = keyOf(key);
-        if (!id)
-            return HiveStatus::invalidHandle;
-        HiveDatabase* hive = database();
-        if (!hive)
-            return HiveStatus::storageFailed;
+        KeyId id = 0;
+        HiveDatabase* hive = nullptr;
+        if (HiveStatus status = valueTarget(key, &id, &hive); status != HiveStatus::success)
+            return status;
         hive::StoredValue value;
-        if (HiveStatus status = hive->readValue(*id, hive::decodedName(name), &value);
+        if (HiveStatus status = hive->readValue(id, hive::decodedName(name), &value);
             status != HiveStatus::success) {
             return status;
         }
@@ -88,13 +86,11 @@ public:
                         std::uint32_t size) {
         if (!data && size != 0)
             return HiveStatus::invalidParameter;
-        const std::optional<KeyId> id = keyOf(key);
-        if (!id)
-            return HiveStatus::invalidHandle;
-        HiveDatabase* hive = database();
-        if (!hive)
-            return HiveStatus::storageFailed;
-        return hive->writeValue(*id, hive::decodedName(name), type, data, size);
+        KeyId id = 0;
+        HiveDatabase* hive = nullptr;
+        if (HiveStatus status = valueTarget(key, &id, &hive); status != HiveStatus::success)
+            return status;
+        return hive->writeValue(id, hive::decodedName(name), type, data, size);
     }
 
     HiveStatus closeKey(HiveKey key) {
@@ -128,6 +124,18 @@ private:
             return HiveStatus::storageFailed;
         request->from = *from;
         request->levels = std::move(*levels);
+        return HiveStatus::success;
+    }
+
+    // The open key a value call names, and the database it lives in.
+    HiveStatus valueTarget(HiveKey key, KeyId* id, HiveDatabase** hive) {
+        const std::optional<KeyId> found = keyOf(key);
+        if (!found)
+            return HiveStatus::invalidHandle;
+        *hive = database();
+        if (!*hive)
+            return HiveStatus::storageFailed;
+        *id = *found;
         return HiveStatus::success;
     }
 
