@@ -122,18 +122,11 @@ private:
     bool knownGood(const QString& input, TextInput& text) {
         if (text.checked() || request_.allowNul)
             return true;
-        for (qint64 seen = 0;;) {
-            const Result<qint64> got = text.read(block_.data(), blockSize);
-            if (!got)
-                return fail(readReason(input, got.failure().reason));
-            if (*got == 0)
-                break;
-            if (const qint64 nul = firstNul(block_.data(), *got); nul != 0)
-                return fail(nulReason(inputName(input), seen + nul));
-            seen += *got;
-        }
-        if (const Result<> back = text.rewind(); !back)
-            return fail(readReason(input, back.failure().reason));
+        const Result<qint64> nul = text.firstNul(block_);
+        if (!nul)
+            return fail(readReason(input, nul.failure().reason));
+        if (*nul != 0)
+            return fail(nulReason(inputName(input), *nul));
         return true;
     }
 

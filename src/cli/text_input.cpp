@@ -103,11 +103,21 @@ Result<qint64> TextInput::read(char* buffer, qint64 capacity) {
     return wanted;
 }
 
-Result<> TextInput::rewind() {
+Result<qint64> TextInput::firstNul(std::vector<char>& block) {
+    for (qint64 seen = 0;;) {
+        const Result<qint64> got = read(block.data(), qint64(block.size()));
+        if (!got)
+            return got;
+        if (*got == 0)
+            break;
+        if (const qint64 nul = cli::firstNul(block.data(), *got); nul != 0)
+            return seen + nul;
+        seen += *got;
+    }
     if (!device_->seek(start_))
         return Failure{device_->errorString()};
     read_ = 0;
-    return {};
+    return 0;
 }
 
 qint64 firstNul(const char* codes, qint64 length) {

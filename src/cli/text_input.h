@@ -8,10 +8,11 @@
 #include <QIODevice>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace cli {
 
-inline constexpr qint64 blockSize = 1024 * 1024;
+inline constexpr qint64 blockSize = 256 * 1024;
 
 struct InputRules {
     // Refuse a code 0 as soon as it is read; false lets it through.
@@ -35,8 +36,10 @@ public:
 
     // The next bytes of the text, at most capacity; 0 at its end.
     platform::Result<qint64> read(char* buffer, qint64 capacity);
-    // Back to the text's first byte.
-    platform::Result<> rewind();
+    // The 1-based place of the first code 0 of the rest of the text, read into
+    // block, or 0 when it has none; reading then starts again at the text's
+    // first byte.
+    platform::Result<qint64> firstNul(std::vector<char>& block);
 
 private:
     TextInput(QIODevice& device, qint64 length, bool checked, std::unique_ptr<QFile> spool);
