@@ -16,6 +16,12 @@ using platform::Result;
 
 namespace {
 
+// The cipher's key length is a 16-bit number with room for two more.
+constexpr qsizetype longestKey = 32765;
+// Enough bytes for the longest key in any encoding, and its line end: what
+// lies beyond only shows that the key is too long.
+constexpr qint64 mostKeyBytes = 4 * longestKey + 2;
+
 // Keeps what is typed off the screen until it goes out of scope.
 class EchoOff {
 public:
@@ -48,13 +54,13 @@ QByteArray withoutLineEnd(QByteArray bytes) {
 
 QByteArray lineFromInput(Console& console) {
     if (!console.inputIsTerminal)
-        return console.input.readLine();
+        return console.input.readLine(mostKeyBytes + 1);
     QByteArray line;
     {
         // Off before the prompt, so that nothing typed after it shows.
         const EchoOff hidden;
         writeAll(console.errors, QStringLiteral("Ключ: ").toUtf8());
-        line = console.input.readLine();
+        line = console.input.readLine(mostKeyBytes + 1);
     }
     // The user's Enter was not echoed either.
     writeAll(console.errors, "\n");
@@ -71,7 +77,13 @@ Result<QByteArray> keyFileBytes(const QString& path, Console& console) {
         return Failure{
             QStringLiteral("не удалось открыть файл ключа «%1»: %2").arg(path, file.errorString())};
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    // A device such as /dev/zero never ends.
+    for (qint64 got = 1; got > 0 && bytes.size() <= mostKeyBytes;) {
+        QByteArray block = file.read(mostKeyBytes + 1 - bytes.size());
+        got = block.size();
+        bytes += block;
+    }
     if (file.error() != QFileDevice::NoError) {
         return Failure{QStringLiteral("не удалось прочитать файл ключа «%1»: %2")
                            .arg(path, file.errorString())};
@@ -94,7 +106,14 @@ Result<QString> keyFromFile(const QString& path, Console& console) {
         return Failure{path == standardStream ? QStringLiteral("ключ со стандартного ввода пуст")
                                               : QStringLiteral("ключ в файле «%1» пуст").arg(path)};
     }
-    return keyText(key, path == standardStream && console.inputIsTerminal);
+    const QString text = keyText(key, path == standardStream && console.inputIsTerminal);
+    if (text.size() > longestKey) {
+        return Failure{QStringLiteral("ключ %1 длиннее %2 знаков: такой ключ шифр не берёт")
+                           .arg(path == standardStream ? QStringLiteral("со стандартного ввода")
+                                                       : QStringLiteral("в файле «%1»").arg(path),
+                                QString::number(longestKey))};
+    }
+    return text;
 }
 
 Result<QString> keyInForceInTheWindow(Console& console) {
