@@ -81,14 +81,16 @@ private:
             return fail(QStringLiteral("«%1» — это папка, а не файл").arg(input));
         if (output != standardStream && !mayWrite(input, output))
             return false;
+        QFile file(input);
+        if (input != standardStream && !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            return fail(
+                QStringLiteral("не удалось открыть «%1»: %2").arg(input, file.errorString()));
+        }
+        // Before a long input is copied aside, an output that will be refused.
         Result<std::unique_ptr<TextOutput>> target =
             openOutput(output, console_, OutputRules{request_.force});
         if (!target)
             return fail(target.failure().reason);
-        QFile file(input);
-        if (input != standardStream && !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            return fail(
-                QStringLiteral("не удалось открыть «%1»: %2").arg(input, file.errorString()));
         Result<TextInput> text =
             TextInput::from(input == standardStream ? console_.input : file, inputName(input),
                             InputRules{!request_.allowNul, console_.spoolLimit});

@@ -49,9 +49,10 @@ Result<std::unique_ptr<QFile>> spooled(QIODevice& device, const QString& name,
     std::vector<char> block(blockSize);
     for (qint64 total = 0;;) {
         const qint64 got = device.read(block.data(), blockSize);
-        if (got < 0)
+        if (got < 0) {
             return Failure{
                 QStringLiteral("не удалось прочитать %1: %2").arg(name, device.errorString())};
+        }
         if (got == 0)
             return spool;
         if (const qint64 nul = rules.refuseNul ? firstNul(block.data(), got) : 0; nul != 0)
@@ -73,7 +74,8 @@ Result<std::unique_ptr<QFile>> spooled(QIODevice& device, const QString& name,
 } // namespace
 
 Result<TextInput> TextInput::from(QIODevice& device, const QString& name, const InputRules& rules) {
-    if (!device.isSequential())
+    // Files of the kernel's such as /proc/cpuinfo say they are empty.
+    if (!device.isSequential() && device.size() > 0)
         return TextInput(device, device.size() - device.pos(), false, nullptr);
     Result<std::unique_ptr<QFile>> spool = spooled(device, name, rules);
     if (!spool)

@@ -20,6 +20,12 @@ using platform::Failure;
 using platform::FileDescriptor;
 using platform::Result;
 
+QString terminalReason(const QString& name) {
+    return QStringLiteral("%1 — терминал: шифр на экран не выводится; перенаправьте вывод в "
+                          "файл или укажите --force")
+        .arg(name);
+}
+
 namespace {
 
 QString systemReason() {
@@ -31,16 +37,6 @@ mode_t currentUmask() {
     ::umask(mask);
     return mask;
 }
-
-} // namespace
-
-QString terminalReason(const QString& name) {
-    return QStringLiteral("%1 — терминал: шифр на экран не выводится; перенаправьте вывод в "
-                          "файл или укажите --force")
-        .arg(name);
-}
-
-namespace {
 
 class DeviceOutput : public TextOutput {
 public:
@@ -82,7 +78,8 @@ private:
 // old name only once it is whole and on the disk.
 class ReplacingFile : public TextOutput {
 public:
-    static Result<std::unique_ptr<TextOutput>> create(const QString& path) {
+    // name is the output as the user named it.
+    static Result<std::unique_ptr<TextOutput>> create(const QString& path, const QString& name) {
         const QFileInfo info(path);
         const QByteArray folder = QFile::encodeName(info.absolutePath());
         struct stat old {};
@@ -94,12 +91,12 @@ public:
             descriptor = ::mkostemp(named.data(), O_CLOEXEC);
         }
         if (descriptor < 0)
-            return Failure{systemReason()};
+            return Failure{QStringLiteral("не удалось создать «%1»: %2").arg(name, systemReason())};
         auto file = std::unique_ptr<ReplacingFile>(
             new ReplacingFile(QFile::encodeName(path), folder, std::move(named), descriptor));
         // A replaced file keeps its permissions, a new one gets the umask's.
         if (::fchmod(descriptor, replacing ? old.st_mode & 07777 : 0666 & ~currentUmask()) != 0)
-            return Failure{systemReason()};
+            return Failure{QStringLiteral("не удалось создать «%1»: %2").arg(name, systemReason())};
         return std::unique_ptr<TextOutput>(std::move(file));
     }
 
@@ -224,18 +221,19 @@ Result<std::unique_ptr<TextOutput>> openOutput(const QString& path, Console& con
     }
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return ReplacingFile::create(path);
+        return ReplacingFile::create(path, path);
     if (S_ISDIR(status.st_mode)) {
         return Failure{
             QStringLiteral("«%1» — это папка; для результата нужно имя файла").arg(path)};
     }
     if (!S_ISREG(status.st_mode))
         return existingOutput(path, status, console, rules);
-    if (!rules.force)
+    if (!rules.force) {
         return Failure{
             QStringLiteral("«%1» уже есть; чтобы заменить его, укажите --force").arg(path)};
+    }
     // A link to the file replaces the file, never the link.
-    return ReplacingFile::create(QFileInfo(path).canonicalFilePath());
+    return ReplacingFile::create(QFileInfo(path).canonicalFilePath(), path);
 }
 
 } // namespace cli

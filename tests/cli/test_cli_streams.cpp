@@ -351,6 +351,14 @@ private slots:
         QVERIFY(QDir(path("tmp")).isEmpty());
     }
 
+    // Its size says 0, its text is longer.
+    void aKernelFileIsReadToItsEnd() {
+        const Run run = runProgram({"encrypt", "/proc/version"});
+        QCOMPARE(run.status, cli::exitDone);
+        QVERIFY(!run.output.isEmpty());
+        QCOMPARE(run.output, cipheredBytes(contentsOf("/proc/version"), defaultKey));
+    }
+
     void keysUpToTheLongestTheCipherTakes_data() {
         QTest::addColumn<QString>("keyFile");
         QTest::addColumn<bool>("taken");
