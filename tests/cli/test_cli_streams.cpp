@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -144,6 +146,20 @@ qint64 addressSpaceOf(pid_t process) {
     return 0;
 }
 
+// Whether the process holds a file open in folder that has no name there.
+bool holdsAnUnnamedFileIn(pid_t process, const QString& folder) {
+    for (int descriptor = 0; descriptor < 64; ++descriptor) {
+        const QByteArray link =
+            QFile::encodeName(QStringLiteral("/proc/%1/fd/%2").arg(process).arg(descriptor));
+        char target[4096] = {};
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        const QString name = QFile::decodeName(QByteArray(target, std::max<ssize_t>(length, 0)));
+        if (name.startsWith(folder + u'/') && name.endsWith(QLatin1String(" (deleted)")))
+            return true;
+    }
+    return false;
+}
+
 // Every code from 1 to 255 over and over, length bytes.
 QByteArray longText(qint64 length) {
     QByteArray text;
@@ -274,6 +290,34 @@ private slots:
                      QStringLiteral("«%1» для --output-dir — не папка, а файл").arg(path("file"))),
                  qPrintable(folderIsAFile.errors));
         QCOMPARE(contentsOf(path("file")), QByteArray("old"));
+    }
+
+    void anEndedRunLeavesNoOutput_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGKILL") << SIGKILL;
+    }
+
+    // The output is open, and its input still coming, when the run is ended.
+    void anEndedRunLeavesNoOutput() {
+        QFETCH(int, signal);
+        QVERIFY(QDir().mkpath(path("results")));
+        writeFile(path("results/out.txt"), "old");
+        const Feeder feeder(path("input"), {}, true);
+        QProcess program;
+        program.start(QStringLiteral(TAINOSLOV_CLI),
+                      {"encrypt", "--force", path("input"), "-o", path("results/out.txt")});
+        QVERIFY(program.waitForStarted());
+        const auto child = pid_t(program.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(holdsAnUnnamedFileIn(child, path("results")), 30000);
+        QCOMPARE(::kill(child, signal), 0);
+        QVERIFY(program.waitForFinished());
+
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(QDir(path("results")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{"out.txt"});
+        QCOMPARE(contentsOf(path("results/out.txt")), QByteArray("old"));
     }
 
     void codeZeroIsRefusedBeforeAnyOutput_data() {
