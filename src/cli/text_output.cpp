@@ -1,6 +1,7 @@
 #include "cli/text_output.h"
 
 #include "cli/command_line.h"
+#include "cli/text_input.h"
 #include "platform/private_files.h"
 
 #include <QFileDevice>
@@ -38,9 +39,20 @@ mode_t currentUmask() {
     return mask;
 }
 
+// A pipe that holds a few blocks lets the reader take them while the next is
+// ciphered, instead of waking up for every 64 KiB.
+void enlargePipe(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode))
+        ::fcntl(descriptor, F_SETPIPE_SZ, int(4 * blockSize));
+}
+
 class DeviceOutput : public TextOutput {
 public:
-    explicit DeviceOutput(QIODevice& device) : device_(device) {}
+    explicit DeviceOutput(QIODevice& device) : device_(device) {
+        if (const auto* file = qobject_cast<QFileDevice*>(&device); file && file->handle() >= 0)
+            enlargePipe(file->handle());
+    }
 
     bool streams() const override { return true; }
     Result<> write(const char* bytes, qint64 length) override {
@@ -56,7 +68,7 @@ private:
 
 class DescriptorOutput : public TextOutput {
 public:
-    explicit DescriptorOutput(int descriptor) : descriptor_(descriptor) {}
+    explicit DescriptorOutput(int descriptor) : descriptor_(descriptor) { enlargePipe(descriptor); }
 
     bool streams() const override { return true; }
     Result<> write(const char* bytes, qint64 length) override {
