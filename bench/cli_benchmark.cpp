@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,14 +121,19 @@ bool runProcess(QList<QByteArray> words, bool readOutput = false) {
            WEXITSTATUS(status) == 0;
 }
 
-// Each run writes a new file, as a script's first run does.
-void removeOutput(benchmark::State& state, const BigFile& file) {
-    state.PauseTiming();
-    ::unlink(file.output.constData());
-    state.ResumeTiming();
-}
-
-void finish(benchmark::State& state, bool allRan) {
+// Times one run per iteration; a run into a file writes a new one each time, as
+// a script's first run does.
+void timeRuns(benchmark::State& state, bool intoAFile, const std::function<bool()>& run) {
+    const BigFile& file = bigFile();
+    bool allRan = true;
+    for (auto _ : state) {
+        if (intoAFile) {
+            state.PauseTiming();
+            ::unlink(file.output.constData());
+            state.ResumeTiming();
+        }
+        allRan = run() && allRan;
+    }
     if (!allRan)
         state.SkipWithError("a run failed");
     state.SetBytesProcessed(state.iterations() * BigFile::size);
@@ -135,48 +141,33 @@ void finish(benchmark::State& state, bool allRan) {
 
 // File to file, on the disk before the program ends.
 void BM_CliFileToFileDurable512MiB(benchmark::State& state) {
-    BigFile& file = bigFile();
-    bool allRan = true;
-    for (auto _ : state) {
-        removeOutput(state, file);
-        allRan = runProcess({TAINOSLOV_CLI, "encrypt", "--key-file", file.keyFile, file.input,
-                             "--output", file.output}) &&
-                 allRan;
-    }
-    finish(state, allRan);
+    const BigFile& file = bigFile();
+    timeRuns(state, true, [&] {
+        return runProcess({TAINOSLOV_CLI, "encrypt", "--key-file", file.keyFile, file.input,
+                           "--output", file.output});
+    });
 }
 BENCHMARK(BM_CliFileToFileDurable512MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopyThenSync512MiB(benchmark::State& state) {
-    BigFile& file = bigFile();
-    bool allRan = true;
-    for (auto _ : state) {
-        removeOutput(state, file);
-        allRan = runProcess({"cp", file.input, file.output}) && runProcess({"sync", file.output}) &&
-                 allRan;
-    }
-    finish(state, allRan);
+    const BigFile& file = bigFile();
+    timeRuns(state, true, [&] {
+        return runProcess({"cp", file.input, file.output}) && runProcess({"sync", file.output});
+    });
 }
 BENCHMARK(BM_CopyThenSync512MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CliFileToPipe512MiB(benchmark::State& state) {
-    BigFile& file = bigFile();
-    bool allRan = true;
-    for (auto _ : state) {
-        allRan =
-            runProcess({TAINOSLOV_CLI, "encrypt", "--key-file", file.keyFile, file.input}, true) &&
-            allRan;
-    }
-    finish(state, allRan);
+    const BigFile& file = bigFile();
+    timeRuns(state, false, [&] {
+        return runProcess({TAINOSLOV_CLI, "encrypt", "--key-file", file.keyFile, file.input}, true);
+    });
 }
 BENCHMARK(BM_CliFileToPipe512MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CatToPipe512MiB(benchmark::State& state) {
-    BigFile& file = bigFile();
-    bool allRan = true;
-    for (auto _ : state)
-        allRan = runProcess({"cat", file.input}, true) && allRan;
-    finish(state, allRan);
+    const BigFile& file = bigFile();
+    timeRuns(state, false, [&] { return runProcess({"cat", file.input}, true); });
 }
 BENCHMARK(BM_CatToPipe512MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -66,29 +66,38 @@ private:
     QIODevice& device_;
 };
 
-class DescriptorOutput : public TextOutput {
+// Writes to a descriptor of its own, every byte accounted for.
+class DescriptorWriter : public TextOutput {
 public:
-    explicit DescriptorOutput(int descriptor) : descriptor_(descriptor) { enlargePipe(descriptor); }
+    explicit DescriptorWriter(int descriptor) : descriptor_(descriptor) {}
 
-    bool streams() const override { return true; }
     Result<> write(const char* bytes, qint64 length) override {
         if (!platform::writeAll(descriptor_.get(), bytes, static_cast<std::size_t>(length)))
             return Failure{systemReason()};
         return {};
     }
+
+protected:
+    FileDescriptor descriptor_;
+};
+
+class DescriptorOutput : public DescriptorWriter {
+public:
+    explicit DescriptorOutput(int descriptor) : DescriptorWriter(descriptor) {
+        enlargePipe(descriptor);
+    }
+
+    bool streams() const override { return true; }
     Result<> finish() override {
         if (!descriptor_.close())
             return Failure{systemReason()};
         return {};
     }
-
-private:
-    FileDescriptor descriptor_;
 };
 
 // The new text goes into an unnamed file beside the old one, which gets the
 // old name only once it is whole and on the disk.
-class ReplacingFile : public TextOutput {
+class ReplacingFile : public DescriptorWriter {
 public:
     // name is the output as the user named it.
     static Result<std::unique_ptr<TextOutput>> create(const QString& path, const QString& name) {
@@ -118,11 +127,6 @@ public:
     }
 
     bool streams() const override { return false; }
-    Result<> write(const char* bytes, qint64 length) override {
-        if (!platform::writeAll(descriptor_.get(), bytes, static_cast<std::size_t>(length)))
-            return Failure{systemReason()};
-        return {};
-    }
     Result<> finish() override {
         if (::fsync(descriptor_.get()) != 0)
             return Failure{systemReason()};
@@ -143,8 +147,8 @@ public:
 
 private:
     ReplacingFile(QByteArray path, QByteArray folder, QByteArray named, int descriptor)
-        : path_(std::move(path)), folder_(std::move(folder)), named_(std::move(named)),
-          descriptor_(descriptor) {}
+        : DescriptorWriter(descriptor), path_(std::move(path)), folder_(std::move(folder)),
+          named_(std::move(named)) {}
 
     // An unnamed file gets a passing name of its own, beside the old one.
     bool giveName() {
@@ -166,7 +170,6 @@ private:
     QByteArray path_;
     QByteArray folder_;
     QByteArray named_;
-    FileDescriptor descriptor_;
 };
 
 int connectedSocket(const QByteArray& path) {
