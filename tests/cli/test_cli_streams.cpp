@@ -18,12 +18,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace cli_runs;
 
@@ -160,6 +164,37 @@ bool holdsAnUnnamedFileIn(pid_t process, const QString& folder) {
     return false;
 }
 
+// What the program writes to its standard output when that is a socket, which
+// cannot be opened again by its name /dev/stdout; -1 as the status when it
+// did not end by itself.
+std::pair<int, QByteArray> runWithASocketAsStandardOutput(const QStringList& arguments) {
+    int sockets[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0)
+        return {-1, {}};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
+    QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(sockets[1]);
+    QByteArray received;
+    char buffer[65536];
+    for (ssize_t got; spawned == 0 && (got = ::read(sockets[0], buffer, sizeof buffer)) > 0;)
+        received.append(buffer, got);
+    ::close(sockets[0]);
+    int status = 0;
+    const bool ended = spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+    return {ended ? WEXITSTATUS(status) : -1, received};
+}
+
 // Every code from 1 to 255 over and over, length bytes.
 QByteArray longText(qint64 length) {
     QByteArray text;
@@ -260,6 +295,22 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(QDir(folders_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
                  special == Special::standardOutput ? 1 : 2);
+    }
+
+    void standardOutputAsASocketIsWrittenWhereItGoes() {
+        const auto [status, received] =
+            runWithASocketAsStandardOutput({"encrypt", path("plain.txt"), "-o", "/dev/stdout"});
+        QCOMPARE(status, cli::exitDone);
+        QCOMPARE(received, cipheredBytes(everyCode(), defaultKey));
+    }
+
+    void aSpoolLimitThatIsNoNumberIsWrongUsage() {
+        qputenv("TAINOSLOV_SPOOL_LIMIT", "lots");
+        const Run run = runProgram({"encrypt", path("plain.txt")});
+        QCOMPARE(run.status, cli::exitWrongUsage);
+        QVERIFY2(run.errors.contains(QStringLiteral("TAINOSLOV_SPOOL_LIMIT=lots")),
+                 qPrintable(run.errors));
+        QCOMPARE(run.output, QByteArray());
     }
 
     void aFolderIsNoOutput_data() {
