@@ -119,6 +119,22 @@ inline bool readTerminal(int terminal, QByteArray& shown, const QByteArray& expe
     return true;
 }
 
+// Starts the program with its streams as actions set them, which it then
+// destroys: 0 when it started, as posix_spawn says.
+inline int spawnProgram(pid_t& child, const QStringList& arguments,
+                        posix_spawn_file_actions_t& actions) {
+    QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
+
 // Which of the program's outputs goes to the terminal besides standard error.
 enum class TerminalOutput { none, standardOutput, namedByItsPath };
 
@@ -148,16 +164,8 @@ inline TerminalRun runOnATerminal(QStringList arguments, const TerminalSetup& se
     posix_spawn_file_actions_adddup2(&actions, side, STDERR_FILENO);
     posix_spawn_file_actions_adddup2(
         &actions, setup.output == TerminalOutput::standardOutput ? side : output[1], STDOUT_FILENO);
-    QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
-    for (const QString& argument : arguments)
-        words.append(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = spawnProgram(child, arguments, actions);
     ::close(side);
     ::close(output[1]);
     const bool prompted = setup.typed.isEmpty() ||

@@ -174,16 +174,8 @@ std::pair<int, QByteArray> runWithASocketAsStandardOutput(const QStringList& arg
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
-    QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
-    for (const QString& argument : arguments)
-        words.append(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = spawnProgram(child, arguments, actions);
     ::close(sockets[1]);
     QByteArray received;
     char buffer[65536];
