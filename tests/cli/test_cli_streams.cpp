@@ -27,7 +27,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <utility>
-#include <vector>
 
 using namespace cli_runs;
 
