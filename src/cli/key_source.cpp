@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "platform/code_page.h"
+#include "platform/private_files.h"
 #include "settings/stored_key.h"
 
 #include <QFile>
@@ -97,13 +98,17 @@ Result<QString> keyFromFile(const QString& path, Console& console) {
     return keyText(key, path == standardStream && console.inputIsTerminal);
 }
 
+// Read only: the command line creates, moves and repairs nothing in the
+// window's folders, and never ciphers with the default key in place of a
+// stored key it cannot read.
 Result<QString> keyInForceInTheWindow(Console& console) {
+    platform::keepSettingsFoldersUnchanged();
     const settings::StoredKey stored = settings::readStoredKey(
         settings::HKEY_CURRENT_USER, settings::keyRegPathFor(console.windowProgramName));
     if (stored.unreadable) {
-        return Failure{QStringLiteral(
-            "сохранённый ключ не удалось прочитать: он защищён другим главным ключом, или данные "
-            "повреждены; укажите ключ в --key-file")};
+        return Failure{QStringLiteral("сохранённый ключ не удалось прочитать: %1; укажите ключ в "
+                                      "--key-file")
+                           .arg(*stored.unreadable)};
     }
     if (stored.text.isEmpty())
         return QString::fromUtf8(build_settings::DefaultKey);

@@ -4,9 +4,64 @@
 #include "platform/data_protection.h"
 
 #include <QByteArray>
-#include <optional>
 
 namespace settings {
+
+namespace {
+
+using platform::Failure;
+using platform::HiveKey;
+using platform::HiveStatus;
+using platform::RegistryHive;
+
+QByteArray ansi(const QString& text) {
+    return platform::CodePage::active().encode(text);
+}
+
+// What a block is sealed for: the value's path and name, as the hive compares them.
+QByteArray contextOf(const QString& keyRegPath) {
+    return (keyRegPath + u'\\' + keyValueName()).toCaseFolded().toUtf8();
+}
+
+QString hiveFailure() {
+    return RegistryHive::unavailableReason().value_or(
+        QStringLiteral("настройки заняты другой программой или недоступны"));
+}
+
+class KeyHandle {
+public:
+    KeyHandle() = default;
+    ~KeyHandle() { RegistryHive::closeKey(handle_); }
+    KeyHandle(const KeyHandle&) = delete;
+    KeyHandle& operator=(const KeyHandle&) = delete;
+
+    HiveKey* receiver() { return &handle_; }
+    HiveKey get() const { return handle_; }
+
+private:
+    HiveKey handle_ = 0;
+};
+
+StoredKey unreadable(const QString& reason) {
+    return {QString(), reason, false};
+}
+
+StoredKey fromBlock(const QByteArray& block, const QString& keyRegPath) {
+    if (block.isEmpty())
+        return {};
+    const platform::Result<platform::OpenedBlock> opened =
+        platform::unprotect(block, contextOf(keyRegPath));
+    if (!opened)
+        return unreadable(opened.failure().reason);
+    return {platform::CodePage::active().decode(opened->bytes), std::nullopt, opened->outdated};
+}
+
+StoredKey fromPlainText(const QByteArray& bytes) {
+    const QString text = platform::beforeFirstNul(platform::CodePage::active().decode(bytes));
+    return {text, std::nullopt, !text.isEmpty()};
+}
+
+} // namespace
 
 QString keyRegPathFor(const QString& programName) {
     return QStringLiteral("Software\\") + programName + QStringLiteral("\\Key");
@@ -18,13 +73,42 @@ const QString& keyValueName() {
 }
 
 StoredKey readStoredKey(RootKey root, const QString& keyRegPath) {
-    const QByteArray block = GetBinaryValue(root, keyRegPath, keyValueName());
+    KeyHandle key;
+    const HiveStatus opened = RegistryHive::openKey(root, ansi(keyRegPath), key.receiver());
+    if (opened == HiveStatus::fileNotFound)
+        return {};
+    if (opened != HiveStatus::success)
+        return unreadable(hiveFailure());
+    const QByteArray name = ansi(keyValueName());
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    const HiveStatus found = RegistryHive::queryValue(key.get(), name, &type, nullptr, &size);
+    if (found == HiveStatus::fileNotFound || (type != REG_BINARY && type != REG_SZ))
+        return {};
+    QByteArray bytes(size, '\0');
+    if (found != HiveStatus::success ||
+        RegistryHive::queryValue(key.get(), name, nullptr, bytes.data(), &size) !=
+            HiveStatus::success) {
+        return unreadable(hiveFailure());
+    }
+    bytes.truncate(size);
+    return type == REG_BINARY ? fromBlock(bytes, keyRegPath) : fromPlainText(bytes);
+}
+
+platform::Result<> storeKey(RootKey root, const QString& keyRegPath, const QString& key) {
+    RegistryHive::retryOpening();
+    const QByteArray block =
+        platform::protect(platform::CodePage::active().encode(key), contextOf(keyRegPath));
+    // Without data protection there is no block; writing that would wipe the key stored before.
     if (block.isEmpty())
-        return {GetStringValue(root, keyRegPath, keyValueName()), false};
-    const std::optional<QByteArray> bytes = platform::unprotect(block);
-    if (!bytes)
-        return {QString(), true};
-    return {platform::CodePage::active().decode(*bytes), false};
+        return Failure{QStringLiteral("главный ключ, которым защищается ключ, недоступен")};
+    KeyHandle handle;
+    if (RegistryHive::createKey(root, ansi(keyRegPath), handle.receiver()) != HiveStatus::success ||
+        RegistryHive::setValue(handle.get(), ansi(keyValueName()), REG_BINARY, block.constData(),
+                               static_cast<std::uint32_t>(block.size())) != HiveStatus::success) {
+        return Failure{hiveFailure()};
+    }
+    return {};
 }
 
 } // namespace settings

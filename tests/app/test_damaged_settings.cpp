@@ -12,6 +12,7 @@
 #include "platform/executable_name.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
+#include "settings/stored_key.h"
 #include "test_hooks.h"
 #include "test_main.h"
 
@@ -260,9 +261,7 @@ private:
         const QString positionPath = QStringLiteral("Software\\%1\\Position").arg(programName);
         {
             const test_support::MessageRecorder quietAboutTheFirstMasterKey;
-            settings::SaveBinaryValue(
-                settings::HKEY_CURRENT_USER, keyPath, QStringLiteral("Key"),
-                platform::protect(platform::CodePage::active().encode(storedKey)));
+            QVERIFY(settings::storeKey(settings::HKEY_CURRENT_USER, keyPath, storedKey));
             settings::SaveDwordValue(settings::HKEY_CURRENT_USER, positionPath,
                                      QStringLiteral("MeWidth"), 8000);
         }
