@@ -185,7 +185,7 @@ int run(const QStringList& arguments, Console& console) {
     const platform::Result<QString> key = obtainKey(*request, console);
     if (!key) {
         say(console, key.failure().reason);
-        return exitSomeFailed;
+        return exitKeyUnavailable;
     }
     return Batch(*request, console, *key).run();
 }

@@ -101,6 +101,10 @@ bool settingsFoldersKeptUnchanged() {
     return foldersKeptUnchanged;
 }
 
+void resetSettingsFoldersKeptForTests() {
+    foldersKeptUnchanged = false;
+}
+
 QByteArray nativePath(const QString& path) {
     return QFile::encodeName(path);
 }

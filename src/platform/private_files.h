@@ -23,6 +23,7 @@ QString userFolder(const char* variable, const char* defaultBelowHome, const QSt
 // removes nothing in the program's folders. Set once, before their first use.
 void keepSettingsFoldersUnchanged();
 bool settingsFoldersKeptUnchanged();
+void resetSettingsFoldersKeptForTests();
 
 // The folder as the program may use it: its real path, a link resolved when
 // it leads to a folder of the user's own, and any other link refused. Unless

@@ -4,6 +4,7 @@
 // once as the real program.
 #include "cipher/apply_cipher.h"
 #include "forms/message_boxes.h"
+#include "hive_lock_holder.h"
 #include "key_dialog/current_key.h"
 #include "main_window_fixture.h"
 #include "message_recorder.h"
@@ -217,6 +218,57 @@ private slots:
 
         verifySaid(lines, said);
         verifyKeptAside(damage, movedAside);
+    }
+
+    void aHeldHiveLeavesTheStoredKeyAlone_data() {
+        QTest::addColumn<bool>("lockFileHeld");
+        QTest::addColumn<QString>("keyInForce");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("its lock held by another copy")
+            << true << key_dialog::DefaultKey()
+            << QStringLiteral("^Настройки не удалось прочитать: .*settings\\.db: его блокировку "
+                              "держит другая копия программы\\.");
+        QTest::newRow("the database write-locked by another program")
+            << false << storedKey << QString();
+    }
+
+    // The window shows at once, says why it cannot have the settings, and the
+    // end of the program, the hive free again, leaves the user's key as it was.
+    void aHeldHiveLeavesTheStoredKeyAlone() {
+        QFETCH(bool, lockFileHeld);
+        QFETCH(QString, keyInForce);
+        QFETCH(QString, told);
+        prepare(Damage{hivePlace, Fault::none}, platform::executableName());
+        if (QTest::currentTestFailed())
+            return;
+        QProcess lockHolder;
+        std::optional<test_support::HiveLockHolder> databaseHolder;
+        if (lockFileHeld) {
+            lockHolder.start(QStringLiteral("flock"),
+                             {QStringLiteral("-x"), pathOf(hivePlace) + QStringLiteral(".lock"),
+                              QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("echo held; exec cat")});
+            QVERIFY(lockHolder.waitForReadyRead(30000));
+            QCOMPARE(lockHolder.readLine().trimmed(), QByteArray("held"));
+        } else {
+            databaseHolder.emplace(QStringLiteral(SETTINGS_STORE_HELPER), 600000);
+            QVERIFY(databaseHolder->waitUntilHeld());
+        }
+        {
+            const test_support::MessageRecorder recorder;
+            OpenMainWindow window;
+            QVERIFY(window->isLoaded());
+            QCOMPARE(key_dialog::CurrentKey, keyInForce);
+            QCoreApplication::processEvents();
+            verifyTold(told.isEmpty() ? QStringList() : QStringList{told});
+        }
+        lockHolder.closeWriteChannel();
+        QVERIFY(!lockFileHeld || lockHolder.waitForFinished(30000));
+        databaseHolder.reset();
+        platform::RegistryHive::resetForTests();
+        const settings::StoredKey stored = settings::readStoredKey(
+            settings::HKEY_CURRENT_USER, settings::keyRegPathFor(platform::executableName()));
+        QCOMPARE(stored.text, storedKey);
     }
 
 private:
