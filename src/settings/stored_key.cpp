@@ -2,6 +2,7 @@
 
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
+#include "settings/opened_key.h"
 
 #include <QByteArray>
 
@@ -10,7 +11,6 @@ namespace settings {
 namespace {
 
 using platform::Failure;
-using platform::HiveKey;
 using platform::HiveStatus;
 using platform::RegistryHive;
 
@@ -27,20 +27,6 @@ QString hiveFailure() {
     return RegistryHive::unavailableReason().value_or(
         QStringLiteral("настройки заняты другой программой или недоступны"));
 }
-
-class KeyHandle {
-public:
-    KeyHandle() = default;
-    ~KeyHandle() { RegistryHive::closeKey(handle_); }
-    KeyHandle(const KeyHandle&) = delete;
-    KeyHandle& operator=(const KeyHandle&) = delete;
-
-    HiveKey* receiver() { return &handle_; }
-    HiveKey get() const { return handle_; }
-
-private:
-    HiveKey handle_ = 0;
-};
 
 StoredKey unreadable(const QString& reason) {
     return {QString(), reason, false};
@@ -73,7 +59,7 @@ const QString& keyValueName() {
 }
 
 StoredKey readStoredKey(RootKey root, const QString& keyRegPath) {
-    KeyHandle key;
+    OpenedKey key;
     const HiveStatus opened = RegistryHive::openKey(root, ansi(keyRegPath), key.receiver());
     if (opened == HiveStatus::fileNotFound)
         return {};
@@ -82,12 +68,12 @@ StoredKey readStoredKey(RootKey root, const QString& keyRegPath) {
     const QByteArray name = ansi(keyValueName());
     std::uint32_t type = 0;
     std::uint32_t size = 0;
-    const HiveStatus found = RegistryHive::queryValue(key.get(), name, &type, nullptr, &size);
+    const HiveStatus found = RegistryHive::queryValue(key.handle(), name, &type, nullptr, &size);
     if (found == HiveStatus::fileNotFound || (type != REG_BINARY && type != REG_SZ))
         return {};
     QByteArray bytes(size, '\0');
     if (found != HiveStatus::success ||
-        RegistryHive::queryValue(key.get(), name, nullptr, bytes.data(), &size) !=
+        RegistryHive::queryValue(key.handle(), name, nullptr, bytes.data(), &size) !=
             HiveStatus::success) {
         return unreadable(hiveFailure());
     }
@@ -102,9 +88,9 @@ platform::Result<> storeKey(RootKey root, const QString& keyRegPath, const QStri
     // Without data protection there is no block; writing that would wipe the key stored before.
     if (block.isEmpty())
         return Failure{QStringLiteral("главный ключ, которым защищается ключ, недоступен")};
-    KeyHandle handle;
-    if (RegistryHive::createKey(root, ansi(keyRegPath), handle.receiver()) != HiveStatus::success ||
-        RegistryHive::setValue(handle.get(), ansi(keyValueName()), REG_BINARY, block.constData(),
+    OpenedKey opened;
+    if (RegistryHive::createKey(root, ansi(keyRegPath), opened.receiver()) != HiveStatus::success ||
+        RegistryHive::setValue(opened.handle(), ansi(keyValueName()), REG_BINARY, block.constData(),
                                static_cast<std::uint32_t>(block.size())) != HiveStatus::success) {
         return Failure{hiveFailure()};
     }

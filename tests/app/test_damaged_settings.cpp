@@ -4,8 +4,8 @@
 // once as the real program.
 #include "cipher/apply_cipher.h"
 #include "forms/message_boxes.h"
-#include "hive_lock_holder.h"
 #include "key_dialog/current_key.h"
+#include "lock_holders.h"
 #include "main_window_fixture.h"
 #include "message_recorder.h"
 #include "platform/code_page.h"
@@ -241,15 +241,11 @@ private slots:
         prepare(Damage{hivePlace, Fault::none}, platform::executableName());
         if (QTest::currentTestFailed())
             return;
-        QProcess lockHolder;
+        std::optional<test_support::FlockHolder> lockHolder;
         std::optional<test_support::HiveLockHolder> databaseHolder;
         if (lockFileHeld) {
-            lockHolder.start(QStringLiteral("flock"),
-                             {QStringLiteral("-x"), pathOf(hivePlace) + QStringLiteral(".lock"),
-                              QStringLiteral("sh"), QStringLiteral("-c"),
-                              QStringLiteral("echo held; exec cat")});
-            QVERIFY(lockHolder.waitForReadyRead(30000));
-            QCOMPARE(lockHolder.readLine().trimmed(), QByteArray("held"));
+            lockHolder.emplace(pathOf(hivePlace) + QStringLiteral(".lock"));
+            QVERIFY(lockHolder->waitUntilHeld());
         } else {
             databaseHolder.emplace(QStringLiteral(SETTINGS_STORE_HELPER), 600000);
             QVERIFY(databaseHolder->waitUntilHeld());
@@ -262,8 +258,7 @@ private slots:
             QCoreApplication::processEvents();
             verifyTold(told.isEmpty() ? QStringList() : QStringList{told});
         }
-        lockHolder.closeWriteChannel();
-        QVERIFY(!lockFileHeld || lockHolder.waitForFinished(30000));
+        lockHolder.reset();
         databaseHolder.reset();
         platform::RegistryHive::resetForTests();
         const settings::StoredKey stored = settings::readStoredKey(

@@ -8,6 +8,7 @@
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "key_dialog/form2.h"
+#include "lock_holders.h"
 #include "main_window_fixture.h"
 #include "platform/code_page.h"
 #include "platform/executable_name.h"
@@ -397,14 +398,11 @@ private slots:
         platform::RegistryHive::resetForTests();
         const QString hive = path(QStringLiteral("config/tainoslov/settings.db"));
         const QString masterKey = path(QStringLiteral("data/tainoslov/master.key"));
-        QProcess lockHolder;
+        std::optional<test_support::FlockHolder> lockHolder;
         switch (obstacle) {
         case Obstacle::hiveLockHeld:
-            lockHolder.start(QStringLiteral("flock"),
-                             {QStringLiteral("-x"), hive + QStringLiteral(".lock"),
-                              QStringLiteral("sh"), QStringLiteral("-c"),
-                              QStringLiteral("echo held; exec cat")});
-            QVERIFY(lockHolder.waitForReadyRead(30000));
+            lockHolder.emplace(hive + QStringLiteral(".lock"));
+            QVERIFY(lockHolder->waitUntilHeld());
             break;
         case Obstacle::hiveNotADatabase:
             writeFile(hive, "notes, not settings");
@@ -440,8 +438,6 @@ private slots:
                  qPrintable(run.errors));
         QVERIFY(run.output.isEmpty());
         QCOMPARE(treeOf(folders_->path()), before);
-        lockHolder.closeWriteChannel();
-        lockHolder.waitForFinished();
     }
 
     // Told on standard error, and left for the window to tighten.

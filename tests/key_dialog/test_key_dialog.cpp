@@ -5,9 +5,9 @@
 // where the program never ran and check that no key leaked into a message.
 #include "forms/form.h"
 #include "forms/message_boxes.h"
-#include "hive_lock_holder.h"
 #include "key_dialog/current_key.h"
 #include "key_dialog/form2.h"
+#include "lock_holders.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"

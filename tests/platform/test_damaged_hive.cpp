@@ -4,6 +4,7 @@
 #include "core_test_hooks.h"
 #include "core_test_main.h"
 #include "hive_test_support.h"
+#include "lock_holders.h"
 #include "platform/private_files.h"
 #include "umask_override.h"
 
@@ -297,30 +298,6 @@ void DamagedHiveTest::unopenableHiveFailsCleanly() {
 
 namespace {
 
-// flock(1) holding path from another process until the holder's input closes.
-class FlockHolder {
-public:
-    explicit FlockHolder(const QString& path) {
-        process_.start(QStringLiteral("flock"),
-                       {QStringLiteral("-x"), path, QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("echo held; exec cat")});
-    }
-    ~FlockHolder() { release(); }
-    FlockHolder(const FlockHolder&) = delete;
-    FlockHolder& operator=(const FlockHolder&) = delete;
-
-    bool waitUntilHeld() {
-        return process_.waitForReadyRead(30000) && process_.readLine().trimmed() == "held";
-    }
-    void release() {
-        process_.closeWriteChannel();
-        process_.waitForFinished();
-    }
-
-private:
-    QProcess process_;
-};
-
 QString hiveFolderOf(const QTemporaryDir& configHome) {
     return configHome.path() + QStringLiteral("/tainoslov");
 }
@@ -334,7 +311,8 @@ void DamagedHiveTest::aHiveThatCouldNotBeOpenedIsTriedAgainOnlyWhenAsked() {
     QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     RegistryHive::closeKey(key);
     RegistryHive::resetForTests();
-    FlockHolder holder(hiveFolderOf(*configHome_) + QStringLiteral("/settings.db.lock"));
+    test_support::FlockHolder holder(hiveFolderOf(*configHome_) +
+                                     QStringLiteral("/settings.db.lock"));
     QVERIFY(holder.waitUntilHeld());
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
@@ -360,7 +338,7 @@ void DamagedHiveTest::deadCopiesTemporariesAreRemovedHeldOnesKept() {
     const QString held = folder + QStringLiteral("/.settings.db-Held01");
     for (const QString& path : {dead, held})
         QVERIFY(QFile(path).open(QIODevice::WriteOnly));
-    FlockHolder holder(held);
+    test_support::FlockHolder holder(held);
     QVERIFY(holder.waitUntilHeld());
 
     HiveKey key = 0;

@@ -1,4 +1,5 @@
 #include "core_test_main.h"
+#include "lock_holders.h"
 #include "message_recorder.h"
 #include "platform/data_protection.h"
 #include "platform/settings_notices.h"
@@ -386,19 +387,14 @@ void DataProtectionTest::deadTemporariesAreRemovedHeldOnesKept() {
     const QString held = keyFolder() + QStringLiteral("/.master.key-Held01");
     writeFile(dead, randomBytes(32));
     writeFile(held, randomBytes(32));
-    QProcess holder;
-    holder.start(QStringLiteral("flock"),
-                 {QStringLiteral("-x"), held, QStringLiteral("sh"), QStringLiteral("-c"),
-                  QStringLiteral("echo held; exec cat")});
-    QVERIFY(holder.waitForReadyRead(30000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    test_support::FlockHolder holder(held);
+    QVERIFY(holder.waitUntilHeld());
 
     platform::removeDeadKeyTemporaries();
     QVERIFY(!QFileInfo::exists(dead));
     QVERIFY(QFileInfo::exists(held));
     QVERIFY(QFileInfo::exists(keyFile()));
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(30000));
+    holder.release();
     platform::removeDeadKeyTemporaries();
     QVERIFY(!QFileInfo::exists(held));
 }

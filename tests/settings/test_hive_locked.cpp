@@ -3,7 +3,7 @@
 // goes on, and nothing stored before is lost or moved aside.
 #include "core_test_hooks.h"
 #include "core_test_main.h"
-#include "hive_lock_holder.h"
+#include "lock_holders.h"
 #include "platform/hive/sqlite_handles.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
