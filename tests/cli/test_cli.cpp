@@ -722,6 +722,7 @@ private slots:
         const Run help = runProgram({"--help"});
         QCOMPARE(help.status, cli::exitDone);
         QVERIFY(QString::fromUtf8(help.output).contains(QStringLiteral("--output-dir ПАПКА")));
+        QVERIFY(QString::fromUtf8(help.output).contains(QStringLiteral("3 — ключ не удалось")));
         const Run version = runProgram({"--version"});
         QVERIFY(version.output.startsWith("tainoslov-cli "));
         QCOMPARE(runProgram({"encrypt", "--nonsense"}).status, cli::exitWrongUsage);
