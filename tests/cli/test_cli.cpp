@@ -385,6 +385,13 @@ private slots:
         QTest::newRow("UTF-8") << (secret.toUtf8() + '\n') << secret << QString();
         QTest::newRow("windows-1251") << (ansi(secret) + '\n') << secret << QString();
         QTest::newRow("UTF-8 of three-byte characters") << symbols.toUtf8() << symbols << QString();
+        // Only well-formed UTF-8 is taken as UTF-8.
+        for (const QByteArray& notUtf8 :
+             {QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80"), QByteArray("\xF4\x90\x80\x80"),
+              QByteArray("\xD0\x9A\xD0")}) {
+            QTest::addRow("not UTF-8: %s", notUtf8.toHex(' ').constData())
+                << notUtf8 << platform::CodePage::active().decode(notUtf8) << QString();
+        }
         QTest::newRow("a character the code page lacks")
             << QStringLiteral("ключ 日本").toUtf8() << QString()
             << QStringLiteral("знака 6 ключа нет в кодовой странице windows-1251");
