@@ -172,9 +172,10 @@ Result<SecretBytes> bytesOfFile(const QString& path, Console& console) {
     } while ((got > 0 && !bytes.isFull()) || (got < 0 && errno == EINTR));
     const QString reason = got < 0 ? systemReason() : QString();
     ::close(descriptor);
-    if (got < 0)
+    if (got < 0) {
         return Failure{
             QStringLiteral("не удалось прочитать файл ключа «%1»: %2").arg(path, reason)};
+    }
     return bytes;
 }
 
@@ -217,10 +218,10 @@ Result<SecretBytes> keyInForceInTheWindow(Console& console) {
             "сохранённый ключ не удалось прочитать: он защищён другим главным ключом, или данные "
             "повреждены; укажите ключ в --key-file")};
     }
+    const platform::CodePage& page = platform::CodePage::active();
     if (stored.text.isEmpty())
-        return keyCodesOf(QString::fromUtf8(build_settings::DefaultKey),
-                          platform::CodePage::active());
-    SecretBytes codes = keyCodesOf(stored.text, platform::CodePage::active());
+        return keyCodesOf(QString::fromUtf8(build_settings::DefaultKey), page);
+    SecretBytes codes = keyCodesOf(stored.text, page);
     platform::wipe(stored.text);
     return codes;
 }
