@@ -8,6 +8,7 @@
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
+#include "platform/secret_bytes.h"
 #include "settings/settings_store.h"
 #include "settings/stored_key.h"
 
@@ -85,7 +86,7 @@ void Form2::createControls() {
 
 void Form2::Form_Load() {
     showInField(DefaultKey());
-    CurrentKey = Text1->text();
+    setCurrentKey(Text1->text());
     KeyRegPath = settings::keyRegPathFor(platform::executableName());
     if (settings::CreateKey(settings::HKEY_CURRENT_USER, KeyRegPath) ==
         settings::REG_OPENED_EXISTING_KEY) {
@@ -97,7 +98,7 @@ void Form2::LoadKey() {
     const settings::StoredKey stored =
         settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
     storedBlockUnreadable = stored.unreadable;
-    CurrentKey = stored.text.isEmpty() ? DefaultKey() : stored.text;
+    setCurrentKey(stored.text.isEmpty() ? DefaultKey() : stored.text);
     showInField(CurrentKey);
     if (storedBlockUnreadable)
         tellStoredKeyUnreadable();
@@ -116,7 +117,9 @@ void Form2::tellStoredKeyUnreadable() {
 }
 
 void Form2::SaveKey() {
-    const QByteArray block = platform::protect(platform::CodePage::active().encode(CurrentKey));
+    QByteArray codes = platform::CodePage::active().encode(CurrentKey);
+    const QByteArray block = platform::protect(codes);
+    platform::wipe(codes);
     // Without data protection there is no block; writing that would wipe the key stored before.
     if (block.isEmpty())
         return;
@@ -130,7 +133,7 @@ void Form2::Command1_Click(std::int16_t Index) {
     case 0:
         if (Text1->text().isEmpty() || !keyFitsTheCodePage(*this, Text1->text()))
             return;
-        CurrentKey = Text1->text();
+        setCurrentKey(Text1->text());
         SaveKey();
         hide();
         break;
@@ -157,7 +160,7 @@ void Form2::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
 }
 
 void Form2::Form_Unload(std::int16_t& /*Cancel*/) {
-    CurrentKey = Text1->text();
+    setCurrentKey(Text1->text());
     // A block that does not open may open again once its master key is back;
     // only a key confirmed in this run replaces it.
     if (!storedBlockUnreadable)

@@ -2,6 +2,7 @@
 
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
+#include "platform/secret_bytes.h"
 
 #include <QByteArray>
 #include <optional>
@@ -21,10 +22,12 @@ StoredKey readStoredKey(RootKey root, const QString& keyRegPath) {
     const QByteArray block = GetBinaryValue(root, keyRegPath, keyValueName());
     if (block.isEmpty())
         return {GetStringValue(root, keyRegPath, keyValueName()), false};
-    const std::optional<QByteArray> bytes = platform::unprotect(block);
+    std::optional<QByteArray> bytes = platform::unprotect(block);
     if (!bytes)
         return {QString(), true};
-    return {platform::CodePage::active().decode(*bytes), false};
+    StoredKey key{platform::CodePage::active().decode(*bytes), false};
+    platform::wipe(*bytes);
+    return key;
 }
 
 } // namespace settings
