@@ -10,6 +10,7 @@
 #include "platform/whole_file_write.h"
 #include "test_hooks.h"
 #include "test_main.h"
+#include "text_files/loss_question.h"
 #include "text_files/text_files.h"
 
 #include <QComboBox>
@@ -32,6 +33,8 @@
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using forms::FileDialogs;
 using forms::MessageBoxes;
@@ -66,6 +69,10 @@ QString reasonOpeningFails(const QString& path) {
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+QByteArray markedUtf8(const QString& text) {
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 QString allCodesButZero() {
@@ -191,6 +198,15 @@ private:
         QCOMPARE(pane.Tag(), tag);
     }
 
+    // A folder, a FIFO, a device like the null device, and a file one character
+    // longer than a pane holds.
+    void makeOddFiles() {
+        QVERIFY(QDir(folder_->path()).mkdir("folder"));
+        QCOMPARE(::mkfifo(QFile::encodeName(inFolder("fifo")).constData(), 0600), 0);
+        ::mknod(QFile::encodeName(inFolder("device")).constData(), S_IFCHR | 0600, makedev(1, 3));
+        writeBytes(inFolder("long.txt"), QByteArray(TextPane::maxLength + 1, 'x'));
+    }
+
     void verifyOneMessageNaming(const QString& path) {
         const QStringList texts = MessageBoxes::recordedForTests();
         QCOMPARE(texts.size(), 1);
@@ -294,7 +310,7 @@ private slots:
         writeBytes(inFolder("old.txt"), "old");
         if (opened) {
             FileDialogs::queueAnswerForTests(inFolder("old.txt"));
-            text_files::OpenTextFile(*window_, *source_);
+            text_files::OpenTextFile(*window_, *source_, 1);
         } else {
             FileDialogs::queueAnswerForTests(inFolder("old"));
             MessageBoxes::queueAnswerForTests(true);
@@ -323,7 +339,7 @@ private slots:
         if (save)
             text_files::SaveTextAs(*window_, *source_, 1);
         else
-            text_files::OpenTextFile(*window_, *source_);
+            text_files::OpenTextFile(*window_, *source_, 1);
 
         QCOMPARE(FileDialogs::recordedForTests().size(), 1);
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), inFolder("present.txt"));
@@ -338,7 +354,7 @@ private slots:
         source_->setTag(QStringLiteral("/source/tag.txt"));
         FileDialogs::queueAnswerForTests(inFolder("file.txt"));
 
-        text_files::OpenTextFile(*window_, *encrypted_);
+        text_files::OpenTextFile(*window_, *encrypted_, 2);
 
         const QList<FileDialogs::Request> requests = FileDialogs::recordedForTests();
         QCOMPARE(requests.size(), 1);
@@ -354,7 +370,7 @@ private slots:
         writeBytes(inFolder("plain"), "no ending");
         FileDialogs::queueAnswerForTests(inFolder(QStringLiteral("plain\u0000.txt")));
 
-        text_files::OpenTextFile(*window_, *source_);
+        text_files::OpenTextFile(*window_, *source_, 1);
 
         verifyPaneUnchanged(*source_, QStringLiteral("no ending"), inFolder("plain"));
     }
@@ -378,30 +394,102 @@ private slots:
 
         QVERIFY(text_files::WriteTextFile(*window_, *source_, inFolder("out.txt")));
         QCOMPARE(contentsOf(inFolder("out.txt")), bytes);
-        QVERIFY(text_files::ReadTextFile(*window_, *encrypted_, inFolder("out.txt")));
+        QVERIFY(text_files::ReadTextFile(*window_, *encrypted_, 2, inFolder("out.txt")));
 
         verifyPaneUnchanged(*encrypted_, text, inFolder("out.txt"));
         QCOMPARE(source_->Tag(), inFolder("out.txt"));
         QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
     }
 
+    // Each file opens into the pane as the program shows it and is saved back by
+    // Save As byte for byte. Only the source pane tells UTF-8 apart.
+    void filesOpenAndSaveBackByteForByte_data() {
+        using platform::FileEncoding;
+        QTest::addColumn<int>("paneNumber");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<FileEncoding>("encoding");
+        const QString russian = QStringLiteral("Привет, мир!\r\nЁлка");
+        const QByteArray russianInCodePage = platform::CodePage::active().encode(russian);
+        QByteArray highBytes;
+        for (int code = 0x80; code <= 0xFF; ++code)
+            highBytes.append(char(code));
+        QTest::newRow("ASCII only")
+            << 1 << QByteArray("plain\r\ntext") << "plain\r\ntext" << FileEncoding::codePage;
+        QTest::newRow("Cyrillic in windows-1251")
+            << 1 << russianInCodePage << russian << FileEncoding::codePage;
+        QTest::newRow("Cyrillic in UTF-8")
+            << 1 << russian.toUtf8() << russian << FileEncoding::utf8;
+        QTest::newRow("Cyrillic in UTF-8 with the mark")
+            << 1 << markedUtf8(russian) << russian << FileEncoding::utf8WithMark;
+        QTest::newRow("the mark alone")
+            << 1 << markedUtf8(QString()) << QString() << FileEncoding::utf8WithMark;
+        QTest::newRow("a second mark is text")
+            << 1 << markedUtf8(QStringLiteral("\uFEFFx")) << QStringLiteral("\uFEFFx")
+            << FileEncoding::utf8WithMark;
+        QTest::newRow("beyond windows-1251 in UTF-8")
+            << 1 << QStringLiteral("漢 \U0001F600").toUtf8() << QStringLiteral("漢 \U0001F600")
+            << FileEncoding::utf8;
+        QTest::newRow("invalid UTF-8: a sequence cut short")
+            << 1 << QByteArray("\xD0\x9F\xD1") << QStringLiteral("РџС") << FileEncoding::codePage;
+        QTest::newRow("invalid UTF-8: an overlong form")
+            << 1 << QByteArray("\xC0\xAF") << QStringLiteral("АЇ") << FileEncoding::codePage;
+        QTest::newRow("invalid UTF-8 after the mark")
+            << 1 << QByteArray("\xEF\xBB\xBF\xFF") << QStringLiteral("п»їя")
+            << FileEncoding::codePage;
+        QTest::newRow("bytes 0x80 to 0xFF")
+            << 1 << highBytes << platform::CodePage::active().decode(highBytes)
+            << FileEncoding::codePage;
+        QTest::newRow("cipher text that is valid UTF-8, lower pane")
+            << 2 << QByteArray("\xC3\xA9\xD0\x9F") << QStringLiteral("Г©Рџ")
+            << FileEncoding::codePage;
+        QTest::newRow("the same bytes, source pane")
+            << 1 << QByteArray("\xC3\xA9\xD0\x9F") << QStringLiteral("éП") << FileEncoding::utf8;
+    }
+    void filesOpenAndSaveBackByteForByte() {
+        QFETCH(int, paneNumber);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(platform::FileEncoding, encoding);
+        writeBytes(inFolder("file.txt"), bytes);
+        TextPane& pane = paneNumber == 1 ? *source_ : *encrypted_;
+        FileDialogs::queueAnswerForTests(inFolder("file.txt"));
+
+        text_files::OpenTextFile(*window_, pane, std::int16_t(paneNumber));
+
+        verifyPaneUnchanged(pane, shown, inFolder("file.txt"));
+        QCOMPARE(pane.fileEncoding(), encoding);
+        QVERIFY(QFile::remove(inFolder("file.txt")));
+        FileDialogs::queueAnswerForTests(inFolder("file.txt"));
+
+        text_files::SaveTextAs(*window_, pane, std::int16_t(paneNumber));
+
+        QCOMPARE(contentsOf(inFolder("file.txt")), bytes);
+        QVERIFY(MessageBoxes::recordedForTests().isEmpty());
+    }
+
+    // A FIFO is refused without waiting for a writer; a device is never read.
     void failedReadKeepsThePane_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("tooLong");
-        QTest::newRow("a folder") << "folder" << false;
-        QTest::newRow("missing folder") << "missing/file.txt" << false;
-        QTest::newRow("one character too many") << "long.txt" << true;
+        QTest::addColumn<QString>("reason");
+        const QString notAFile = QStringLiteral("Это не обычный файл.");
+        QTest::newRow("a folder") << "folder" << notAFile;
+        QTest::newRow("a FIFO") << "fifo" << notAFile;
+        QTest::newRow("a device") << "device" << notAFile;
+        QTest::newRow("missing folder") << "missing/file.txt" << QString();
+        QTest::newRow("one character too many") << "long.txt" << QStringLiteral("65500");
     }
     void failedReadKeepsThePane() {
         QFETCH(QString, name);
-        QFETCH(bool, tooLong);
-        QVERIFY(QDir(folder_->path()).mkdir("folder"));
-        writeBytes(inFolder("long.txt"), QByteArray(TextPane::maxLength + 1, 'x'));
+        QFETCH(QString, reason);
+        makeOddFiles();
+        if (name == QStringLiteral("device") && !QFileInfo::exists(inFolder(name)))
+            QSKIP("no device node can be made here");
         encrypted_->setTag(QStringLiteral("/before.txt"));
-        const QString reason =
-            tooLong ? QStringLiteral("65500") : reasonOpeningFails(inFolder(name));
+        if (reason.isEmpty())
+            reason = reasonOpeningFails(inFolder(name));
 
-        QVERIFY(!text_files::ReadTextFile(*window_, *encrypted_, inFolder(name)));
+        QVERIFY(!text_files::ReadTextFile(*window_, *encrypted_, 2, inFolder(name)));
 
         verifyPaneUnchanged(*encrypted_, QStringLiteral("шифрованный"),
                             QStringLiteral("/before.txt"));
@@ -410,26 +498,53 @@ private slots:
         QVERIFY2(MessageBoxes::recordedForTests().first().contains(reason), qPrintable(reason));
     }
 
-    void fullPaneOpens() {
-        writeBytes(inFolder("full.txt"), QByteArray(TextPane::maxLength, 'x'));
+    // A pane holds 65,500 characters, however many bytes each takes in the file.
+    void theLimitCountsCharacters_data() {
+        QTest::addColumn<int>("paneNumber");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        const int most = TextPane::maxLength;
+        QTest::newRow("code page, full") << 1 << QByteArray(most, 'x') << true;
+        QTest::newRow("UTF-8, full") << 1 << QString(most, u'ж').toUtf8() << true;
+        QTest::newRow("UTF-8 with the mark, three bytes each")
+            << 1 << markedUtf8(QString(most, u'漢')) << true;
+        QTest::newRow("UTF-8, one character too many")
+            << 1 << QString(most + 1, u'ж').toUtf8() << false;
+        QTest::newRow("UTF-8 bytes in the encrypted pane")
+            << 2 << QString(most, u'ж').toUtf8() << false;
+    }
+    void theLimitCountsCharacters() {
+        QFETCH(int, paneNumber);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        writeBytes(inFolder("full.txt"), bytes);
+        TextPane& pane = paneNumber == 1 ? *source_ : *encrypted_;
+        const QString before = pane.text();
 
-        QVERIFY(text_files::ReadTextFile(*window_, *source_, inFolder("full.txt")));
+        QCOMPARE(text_files::ReadTextFile(*window_, pane, std::int16_t(paneNumber),
+                                          inFolder("full.txt")),
+                 opens);
 
-        QCOMPARE(source_->textLength(), TextPane::maxLength);
+        if (opens)
+            QCOMPARE(pane.textLength(), TextPane::maxLength);
+        else
+            QCOMPARE(pane.text(), before);
+        QCOMPARE(pane.Tag(), opens ? inFolder("full.txt") : QString());
+        QCOMPARE(MessageBoxes::recordedForTests().size(), opens ? 0 : 1);
     }
 
     void silentReadShowsNothing_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("a folder") << "folder";
+        QTest::newRow("a FIFO") << "fifo";
         QTest::newRow("missing file") << "missing.txt";
         QTest::newRow("too long") << "long.txt";
     }
     void silentReadShowsNothing() {
         QFETCH(QString, name);
-        QVERIFY(QDir(folder_->path()).mkdir("folder"));
-        writeBytes(inFolder("long.txt"), QByteArray(TextPane::maxLength + 1, 'x'));
+        makeOddFiles();
 
-        QVERIFY(!text_files::ReadTextFile(*window_, *source_, inFolder(name), Failures::silent));
+        QVERIFY(!text_files::ReadTextFile(*window_, *source_, 1, inFolder(name), Failures::silent));
 
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), QString());
         QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
@@ -503,28 +618,47 @@ private slots:
         QCOMPARE(source_->Tag(), replaced ? inFolder("old.txt") : QString());
     }
 
-    // The file keeps code 0; each unit the code page lacks becomes a '?' of its own.
+    // The file keeps code 0; each unit the code page lacks becomes a '?' of its
+    // own, unless the text goes to UTF-8, where a later save keeps it.
     void textTheCodePageLacksIsSavedOnlyWhenAgreed_data() {
+        using platform::FileEncoding;
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("yes");
+        QTest::addColumn<MessageBoxes::Answer>("answer");
         QTest::addColumn<QString>("named");
         QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<FileEncoding>("encoding");
         const QString lossy = QString::fromUtf16(u"a\0漢😀b", 6);
+        const QString question =
+            QStringLiteral("\n\nСохранить всё равно? В UTF-8 сохранятся все знаки.");
         const QString named = QStringLiteral("(первый из них — «漢»).\nВ файле они станут знаками "
-                                             "«?», всего знаков «?»: 3.\n\nСохранить всё равно?");
-        QTest::newRow("Да") << lossy << true << named << QByteArray("a\0???b", 6);
-        QTest::newRow("Нет") << lossy << false << named << QByteArray();
+                                             "«?», всего знаков «?»: 3.") +
+                              question;
+        QTest::newRow("Да") << lossy << MessageBoxes::Answer::yes << named
+                            << QByteArray("a\0???b", 6) << FileEncoding::codePage;
+        QTest::newRow("Нет") << lossy << MessageBoxes::Answer::no << named << QByteArray()
+                             << FileEncoding::codePage;
+        QTest::newRow("Сохранить в UTF-8") << lossy << MessageBoxes::Answer::alternative << named
+                                           << lossy.toUtf8() << FileEncoding::utf8;
+        QTest::newRow("exactly one character lacking")
+            << QStringLiteral("漢") << MessageBoxes::Answer::yes
+            << QStringLiteral("(первый из них — «漢»).\nВ файле они станут знаками «?», всего "
+                              "знаков «?»: 1.") +
+                   question
+            << QByteArray("?") << FileEncoding::codePage;
         QTest::newRow("code 0 alone asks nothing")
-            << QString::fromUtf16(u"a\0b", 3) << true << QString() << QByteArray("a\0b", 3);
+            << QString::fromUtf16(u"a\0b", 3) << MessageBoxes::Answer::yes << QString()
+            << QByteArray("a\0b", 3) << FileEncoding::codePage;
     }
     void textTheCodePageLacksIsSavedOnlyWhenAgreed() {
         QFETCH(QString, text);
-        QFETCH(bool, yes);
+        QFETCH(MessageBoxes::Answer, answer);
         QFETCH(QString, named);
         QFETCH(QByteArray, written);
+        QFETCH(platform::FileEncoding, encoding);
+        const bool saved = answer != MessageBoxes::Answer::no;
         source_->setText(text);
         if (!named.isEmpty())
-            MessageBoxes::queueAnswerForTests(yes);
+            MessageBoxes::queueAnswerForTests(answer);
         FileDialogs::queueAnswerForTests(inFolder("lossy.txt"));
 
         text_files::SaveTextAs(*window_, *source_, 1);
@@ -533,10 +667,33 @@ private slots:
         QCOMPARE(asked.size(), named.isEmpty() ? 0 : 1);
         if (!named.isEmpty())
             QVERIFY2(asked.first().endsWith(named), qPrintable(asked.first()));
-        QCOMPARE(FileDialogs::recordedForTests().size(), yes ? 1 : 0);
-        QCOMPARE(entriesOf(folder_->path()), yes ? QStringList{"lossy.txt"} : QStringList{});
-        if (yes)
-            QCOMPARE(contentsOf(inFolder("lossy.txt")), written);
+        QCOMPARE(FileDialogs::recordedForTests().size(), saved ? 1 : 0);
+        QCOMPARE(entriesOf(folder_->path()), saved ? QStringList{"lossy.txt"} : QStringList{});
+        QCOMPARE(contentsOf(inFolder("lossy.txt")), saved ? written : QByteArray("<unreadable>"));
+        QCOMPARE(source_->fileEncoding(), encoding);
+    }
+
+    void aTextSavedInUtf8AsksNoMoreAndStaysInUtf8() {
+        source_->setText(QStringLiteral("漢字"));
+        MessageBoxes::queueAnswerForTests(MessageBoxes::Answer::alternative);
+        FileDialogs::queueAnswerForTests(inFolder("first.txt"));
+        text_files::SaveTextAs(*window_, *source_, 1);
+        FileDialogs::queueAnswerForTests(inFolder("second.txt"));
+
+        text_files::SaveTextAs(*window_, *source_, 1);
+
+        QCOMPARE(MessageBoxes::recordedForTests().size(), 1);
+        QCOMPARE(contentsOf(inFolder("second.txt")), QStringLiteral("漢字").toUtf8());
+    }
+
+    // The boundary of the cipher's question: one character, one unit.
+    void theCipherAsksAboutASingleLostCharacter() {
+        QVERIFY(!text_files::agreesToLoseCharacters(*window_, QStringLiteral("漢"),
+                                                    text_files::Passage::cipher));
+
+        const QStringList asked = MessageBoxes::recordedForTests();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("«?»: 1;")), qPrintable(asked.first()));
     }
 
     void saveThroughTheRealDialog() {
@@ -588,7 +745,7 @@ private slots:
             typeFileNameAndEnter(dialog, QStringLiteral("README"));
         });
 
-        text_files::OpenTextFile(*window_, *encrypted_);
+        text_files::OpenTextFile(*window_, *encrypted_, 2);
 
         QCOMPARE(shownFilters, openFilters);
         QVERIFY(listedTextFile);
@@ -613,7 +770,7 @@ private slots:
             dialog.reject();
         });
 
-        text_files::OpenTextFile(*window_, *source_);
+        text_files::OpenTextFile(*window_, *source_, 1);
 
         QVERIFY(listed);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", ")));
@@ -640,7 +797,7 @@ private slots:
             typeFileNameAndEnter(dialog, QFileInfo(chosen).fileName());
         });
         if (byOpen)
-            text_files::OpenTextFile(*window_, *encrypted_);
+            text_files::OpenTextFile(*window_, *encrypted_, 2);
         else
             text_files::SaveTextAs(*window_, *encrypted_, 2);
         QCOMPARE(encrypted_->Tag(), inFolder(chosen));
@@ -649,7 +806,7 @@ private slots:
             dialog.setDirectory(inFolder("other"));
             dialog.reject();
         });
-        text_files::OpenTextFile(*window_, *encrypted_);
+        text_files::OpenTextFile(*window_, *encrypted_, 2);
         if (folderRemoved)
             QVERIFY(QDir(inFolder("used")).removeRecursively());
         QString shownFolder;
