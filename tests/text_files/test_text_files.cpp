@@ -2,6 +2,7 @@
 // code page, and the failures that must leave pane and file as they were.
 // It stays one program: every case works on the one window of two panes in a
 // fresh working folder that init builds, and the real dialog's cases are few.
+#include "fifo_writer.h"
 #include "forms/file_dialogs.h"
 #include "forms/form.h"
 #include "forms/message_boxes.h"
@@ -32,9 +33,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 using forms::FileDialogs;
 using forms::MessageBoxes;
@@ -104,6 +107,36 @@ private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
 };
+
+// File access of this thread as the unprivileged user nobody, for whom a
+// folder's mode holds, as it does not for root. Nothing changes for a user
+// who is not root.
+class AccessAsNobody {
+public:
+    AccessAsNobody() {
+        if (root_) {
+            ::setfsgid(nobody);
+            ::setfsuid(nobody);
+        }
+    }
+    ~AccessAsNobody() {
+        if (root_) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    AccessAsNobody(const AccessAsNobody&) = delete;
+    AccessAsNobody& operator=(const AccessAsNobody&) = delete;
+
+private:
+    static constexpr unsigned nobody = 65534;
+    const bool root_ = ::geteuid() == 0;
+};
+
+ino_t inodeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
 
 // Runs the action on the modal window of the type once it is shown.
 template <typename Window>
@@ -199,7 +232,8 @@ private:
     }
 
     // A folder, a FIFO, a device like the null device, and a file one character
-    // longer than a pane holds.
+    // longer than a pane holds. A read of the FIFO is given a writer, so that one
+    // that waited for it would read an empty file.
     void makeOddFiles() {
         QVERIFY(QDir(folder_->path()).mkdir("folder"));
         QCOMPARE(::mkfifo(QFile::encodeName(inFolder("fifo")).constData(), 0600), 0);
@@ -489,7 +523,10 @@ private slots:
         if (reason.isEmpty())
             reason = reasonOpeningFails(inFolder(name));
 
-        QVERIFY(!text_files::ReadTextFile(*window_, *encrypted_, 2, inFolder(name)));
+        {
+            const test_support::FifoWriter writer(inFolder("fifo"));
+            QVERIFY(!text_files::ReadTextFile(*window_, *encrypted_, 2, inFolder(name)));
+        }
 
         verifyPaneUnchanged(*encrypted_, QStringLiteral("шифрованный"),
                             QStringLiteral("/before.txt"));
@@ -544,7 +581,11 @@ private slots:
         QFETCH(QString, name);
         makeOddFiles();
 
-        QVERIFY(!text_files::ReadTextFile(*window_, *source_, 1, inFolder(name), Failures::silent));
+        {
+            const test_support::FifoWriter writer(inFolder("fifo"));
+            QVERIFY(
+                !text_files::ReadTextFile(*window_, *source_, 1, inFolder(name), Failures::silent));
+        }
 
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), QString());
         QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
@@ -586,6 +627,51 @@ private slots:
         QCOMPARE(source_->Tag(), QStringLiteral("/before.txt"));
         QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
         verifyOneMessageNaming(inFolder(name));
+    }
+
+    // Where the folder allows it, the new text goes to a file beside the old one,
+    // which then replaces it; where it does not, a file the user may write is
+    // written in place.
+    void aFileInAClosedFolderIsWrittenInPlace_data() {
+        QTest::addColumn<bool>("folderOpen");
+        QTest::addColumn<bool>("fileWritable");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("open folder: replaced") << true << true << true;
+        QTest::newRow("closed folder: in place") << false << true << true;
+        QTest::newRow("closed folder, file read-only: not at all") << false << false << false;
+    }
+    void aFileInAClosedFolderIsWrittenInPlace() {
+        QFETCH(bool, folderOpen);
+        QFETCH(bool, fileWritable);
+        QFETCH(bool, written);
+        QVERIFY(QDir(folder_->path()).mkdir("folder"));
+        const QString path = inFolder("folder/old.txt");
+        writeBytes(path, "old");
+        QVERIFY(QFile::setPermissions(folder_->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(inFolder("folder"),
+                                      folderOpen ? QFile::Permissions(0x7777)
+                                                 : QFile::ReadOwner | QFile::ExeOwner |
+                                                       QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(path, fileWritable ? QFile::Permissions(0x6666)
+                                                         : QFile::ReadOwner | QFile::ReadOther));
+        const ino_t before = inodeOf(path);
+        source_->setText(QStringLiteral("новый"));
+
+        bool saved = false;
+        {
+            AccessAsNobody nobody;
+            if (!folderOpen && QFile(inFolder("folder/probe")).open(QIODevice::WriteOnly))
+                QSKIP("the folder cannot be closed to this test here");
+            saved = text_files::WriteTextFile(*window_, *source_, path);
+        }
+        QVERIFY(QFile::setPermissions(inFolder("folder"), QFile::Permissions(0x7700)));
+
+        QCOMPARE(saved, written);
+        QCOMPARE(contentsOf(path), written ? QByteArray("\xED\xEE\xE2\xFB\xE9") : "old");
+        QCOMPARE(inodeOf(path) == before, !folderOpen);
+        QCOMPARE(entriesOf(inFolder("folder")), QStringList{"old.txt"});
+        QCOMPARE(MessageBoxes::recordedForTests().size(), written ? 0 : 1);
     }
 
     void replacingAFileTheDialogDidNotAskAbout_data() {
