@@ -15,7 +15,8 @@ namespace platform {
 // leave it cut short.
 enum class ClosedFolder { fail, inPlace };
 
-// On failure, with the system's reason, the file at path is as it was.
+// On failure, with the system's reason, the file at path is as it was, unless
+// it was being written in place.
 Result<> writeWhole(const QString& path, const QByteArray& bytes,
                     ClosedFolder closedFolder = ClosedFolder::fail);
 

@@ -58,8 +58,8 @@ bool agreesToReplace(forms::Form& window, const QString& chosen, const QString& 
 
 // The encoding the text came in; a text in the code page asks first when it
 // would lose characters there.
-std::optional<platform::FileEncoding> encodingToSave(forms::Form& window,
-                                                     const forms::TextPane& pane) {
+std::optional<platform::FileEncoding> encodingForSaving(forms::Form& window,
+                                                        const forms::TextPane& pane) {
     if (pane.fileEncoding() != platform::FileEncoding::codePage)
         return pane.fileEncoding();
     return encodingToSaveIn(window, pane.text());
@@ -78,7 +78,7 @@ constexpr qint64 mostBytesFitting = 3 + 3 * qint64(forms::TextPane::maxLength);
 } // namespace
 
 void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber) {
-    const std::optional<platform::FileEncoding> encoding = encodingToSave(window, pane);
+    const std::optional<platform::FileEncoding> encoding = encodingForSaving(window, pane);
     if (!encoding)
         return;
     const std::optional<QString> answer = forms::FileDialogs::askSaveFileName(

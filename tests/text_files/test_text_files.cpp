@@ -759,6 +759,49 @@ private slots:
         QCOMPARE(source_->fileEncoding(), encoding);
     }
 
+    // The question as shown: Нет is the default and Esc's button.
+    void theRealQuestionOffersUtf8_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("Да") << "Да" << 0 << QByteArray("?");
+        QTest::newRow("Сохранить в UTF-8")
+            << "Сохранить в UTF-8" << 0 << QByteArray("\xE6\xBC\xA2");
+        QTest::newRow("Нет") << "Нет" << 0 << QByteArray();
+        QTest::newRow("Enter") << QString() << int(Qt::Key_Return) << QByteArray();
+        QTest::newRow("Esc") << QString() << int(Qt::Key_Escape) << QByteArray();
+    }
+    void theRealQuestionOffersUtf8() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QByteArray, written);
+        MessageBoxes::resetForTests();
+        source_->setText(QStringLiteral("漢"));
+        FileDialogs::queueAnswerForTests(inFolder("one.txt"));
+        window_->show();
+        QStringList offered;
+        QString byDefault;
+        whenShown<QMessageBox>([&](QMessageBox& question) {
+            for (QAbstractButton* each : question.buttons())
+                offered.append(each->text());
+            byDefault = question.defaultButton()->text();
+            for (QAbstractButton* each : question.buttons()) {
+                if (each->text() == button)
+                    each->click();
+            }
+            if (key != 0)
+                QTest::keyClick(&question, Qt::Key(key));
+        });
+
+        text_files::SaveTextAs(*window_, *source_, 1);
+
+        offered.sort();
+        QCOMPARE(offered, (QStringList{"Да", "Нет", "Сохранить в UTF-8"}));
+        QCOMPARE(byDefault, QStringLiteral("Нет"));
+        QCOMPARE(contentsOf(inFolder("one.txt")),
+                 written.isEmpty() ? QByteArray("<unreadable>") : written);
+    }
+
     void aTextSavedInUtf8AsksNoMoreAndStaysInUtf8() {
         source_->setText(QStringLiteral("漢字"));
         MessageBoxes::queueAnswerForTests(MessageBoxes::Answer::alternative);
