@@ -18,17 +18,15 @@ bool beyondAscii(const QByteArray& bytes) {
 
 } // namespace
 
+// Qt's check refuses overlong forms, encoded surrogates and codes past
+// U+10FFFF, so a text it accepts encodes back to the same bytes. It stops at
+// the first fault, which in the cipher's texts comes at once.
 FileText decodeFileText(const QByteArray& bytes, Detection detection) {
-    if (detection == Detection::utf8OrCodePage && beyondAscii(bytes)) {
-        // Qt's decoder refuses overlong forms, encoded surrogates and codes past
-        // U+10FFFF, so a text it accepts encodes back to the same bytes. It drops
-        // only a leading mark, so a second one stays in the text.
+    if (detection == Detection::utf8OrCodePage && beyondAscii(bytes) && bytes.isValidUtf8()) {
+        // The decoder drops only a leading mark, so a second one stays in the text.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(bytes);
-        if (!decoder.hasError()) {
-            return {std::move(text), bytes.startsWith(byteOrderMark) ? FileEncoding::utf8WithMark
-                                                                     : FileEncoding::utf8};
-        }
+        return {decoder.decode(bytes),
+                bytes.startsWith(byteOrderMark) ? FileEncoding::utf8WithMark : FileEncoding::utf8};
     }
     return {CodePage::active().decode(bytes), FileEncoding::codePage};
 }

@@ -15,7 +15,8 @@ namespace text_files {
 
 enum class Passage { file, cipher };
 
-// True when the text loses nothing on that passage, or the user answers Да.
+// True when the text loses nothing on that passage, or the user answers Да. A
+// save asks through encodingToSaveIn, which offers UTF-8 as well.
 bool agreesToLoseCharacters(forms::Form& window, const QString& text, Passage passage);
 // The code page when it holds every character of the text. Otherwise the user
 // chooses: Да keeps the code page, the third choice saves in UTF-8, Нет saves
