@@ -1,5 +1,6 @@
 // Opening and saving a pane's text through the file dialogs, byte for byte in the
-// code page, and the failures that must leave pane and file as they were.
+// code page or in UTF-8, the question before characters are lost, and the
+// failures that must leave pane and file as they were.
 // It stays one program: every case works on the one window of two panes in a
 // fresh working folder that init builds, and the real dialog's cases are few.
 #include "fifo_writer.h"
