@@ -311,7 +311,7 @@ private slots:
             // As if typed into the key dialog.
             if (source == KeySource::keyFile)
                 key_dialog::CurrentKey = fileKey;
-            QVERIFY(text_files::ReadTextFile(*window, *window->Text1, plain));
+            QVERIFY(text_files::ReadTextFile(*window, *window->Text1, 1, plain));
             window.clickInto(window->Text1);
             window.click(main_window::Command::encryptOrDecrypt);
             QVERIFY(text_files::WriteTextFile(*window, *window->Text2, byWindow));
