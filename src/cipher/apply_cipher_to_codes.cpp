@@ -1,6 +1,7 @@
 #include "cipher/apply_cipher_to_codes.h"
 
 #include "cipher/key_walk.h"
+#include "platform/secret_bytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,10 +43,12 @@ QByteArray applyCipherToCodes(QByteArray codes, QByteArrayView keyCodes,
     const qsizetype textLength = codes.size();
     if (textLength == 0 || keyCodes.isEmpty())
         return {};
-    const std::vector<std::uint8_t> row = keyRow(keyCodes, textLength, generator);
+    std::vector<std::uint8_t> row = keyRow(keyCodes, textLength, generator);
     auto* data = reinterpret_cast<std::uint8_t*>(codes.data());
     for (qsizetype start = 0; start < textLength; start += qsizetype(row.size()))
         combine(data + start, row.data(), std::min(qsizetype(row.size()), textLength - start));
+    // The row holds the key's codes in order.
+    platform::wipe(row.data(), row.size());
     return codes;
 }
 

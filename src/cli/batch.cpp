@@ -4,7 +4,6 @@
 #include "cipher/apply_cipher_to_codes.h"
 #include "cli/key_source.h"
 #include "cli/progress_line.h"
-#include "platform/code_page.h"
 #include "platform/whole_file_write.h"
 
 #include <QDir>
@@ -35,8 +34,8 @@ bool sameFile(const QString& first, const QString& second) {
 
 class Batch {
 public:
-    Batch(const Request& request, Console& console, const QString& key)
-        : request_(request), console_(console), keyCodes_(platform::CodePage::active().encode(key)),
+    Batch(const Request& request, Console& console, QByteArrayView keyCodes)
+        : request_(request), console_(console), keyCodes_(keyCodes),
           progress_(console, request.inputs.size()) {}
 
     int run() {
@@ -156,7 +155,8 @@ private:
 
     const Request& request_;
     Console& console_;
-    const QByteArray keyCodes_;
+    // In the caller's wiped memory.
+    const QByteArrayView keyCodes_;
     ProgressLine progress_;
     QHash<QString, QString> writtenFrom_;
 };
@@ -182,12 +182,12 @@ int run(const QStringList& arguments, Console& console) {
     if (request->kind == Request::Kind::version)
         return writeAll(console.output, versionText().toUtf8()) ? exitDone : exitSomeFailed;
 
-    const platform::Result<QString> key = obtainKey(*request, console);
-    if (!key) {
-        say(console, key.failure().reason);
+    const platform::Result<platform::SecretBytes> keyCodes = obtainKey(*request, console);
+    if (!keyCodes) {
+        say(console, keyCodes.failure().reason);
         return exitKeyUnavailable;
     }
-    return Batch(*request, console, *key).run();
+    return Batch(*request, console, keyCodes->view()).run();
 }
 
 } // namespace cli

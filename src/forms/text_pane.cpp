@@ -60,6 +60,7 @@ TextPane::~TextPane() = default;
 void TextPane::setText(const QString& text) {
     const QString old = QAccessible::isActive() ? text_ : QString();
     text_ = text;
+    fileEncoding_ = platform::FileEncoding::codePage;
     position_ = anchor_ = 0;
     desiredX_ = -1;
     undo_.clear();
@@ -77,6 +78,8 @@ void TextPane::setText(const QString& text) {
 
 void TextPane::apply(const PaneEdit& edit) {
     text_.replace(edit.position, edit.removed.size(), edit.inserted);
+    if (text_.isEmpty())
+        fileEncoding_ = platform::FileEncoding::codePage;
     rows().update(edit.position, edit.removed.size(), edit.inserted.size());
     layouts_.clear();
     if (QAccessible::isActive()) {

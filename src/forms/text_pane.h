@@ -8,6 +8,7 @@
 #include "forms/pane_rows.h"
 #include "forms/pane_undo.h"
 #include "forms/twips.h"
+#include "platform/file_text.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -42,6 +43,10 @@ public:
 
     QString Tag() const { return tag_; }
     void setTag(const QString& tag) { tag_ = tag; }
+    // How the text came from its file, and so goes back to one. A new text, set
+    // by the program or typed into a pane emptied, is in the code page.
+    platform::FileEncoding fileEncoding() const { return fileEncoding_; }
+    void setFileEncoding(platform::FileEncoding encoding) { fileEncoding_ = encoding; }
 
     // Positions count UTF-16 units of Text(); the caret never stands inside CR LF or
     // a surrogate pair.
@@ -132,6 +137,7 @@ private:
 
     QString text_;
     QString tag_;
+    platform::FileEncoding fileEncoding_ = platform::FileEncoding::codePage;
     qsizetype position_ = 0;
     qsizetype anchor_ = 0;
     qreal desiredX_ = -1;

@@ -96,7 +96,7 @@ void Form2::createControls() {
 
 void Form2::Form_Load() {
     showInField(DefaultKey());
-    CurrentKey = Text1->text();
+    setCurrentKey(Text1->text());
     KeyRegPath = settings::keyRegPathFor(platform::executableName());
     platform::removeDeadKeyTemporaries();
     storedInForce_.reset();
@@ -113,7 +113,7 @@ void Form2::Form_Load() {
 void Form2::LoadKey() {
     const settings::StoredKey stored =
         settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
-    CurrentKey = stored.text.isEmpty() ? DefaultKey() : stored.text;
+    setCurrentKey(stored.text.isEmpty() ? DefaultKey() : stored.text);
     showInField(CurrentKey);
     storedKeyProblem_ = stored.unreadable;
     if (!stored.unreadable)
@@ -149,7 +149,7 @@ void Form2::Command1_Click(std::int16_t Index) {
     case 0:
         if (Text1->text().isEmpty() || !keyFitsTheCodePage(*this, Text1->text()))
             return;
-        CurrentKey = Text1->text();
+        setCurrentKey(Text1->text());
         if (differsFromStored()) {
             if (const platform::Result<> stored = SaveKey(); !stored)
                 tellKeyNotStored(this, stored.failure(), false);
@@ -183,7 +183,7 @@ void Form2::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
 void Form2::Form_Unload(std::int16_t& /*Cancel*/) {
     if (isVisible())
         showInField(CurrentKey);
-    CurrentKey = Text1->text();
+    setCurrentKey(Text1->text());
     if (confirmedKeyUnstored_) {
         if (const platform::Result<> stored = SaveKey(); !stored)
             tellKeyNotStored(messageOwner(), stored.failure(), true);

@@ -88,7 +88,8 @@ void Form1::openCommandLineFile() {
     if (path.isEmpty())
         return;
     if (QFileInfo(path).isFile())
-        text_files::ReadTextFile(*this, currentPaneControl(), path, text_files::Failures::silent);
+        text_files::ReadTextFile(*this, currentPaneControl(), CurrentPane, path,
+                                 text_files::Failures::silent);
 }
 
 void Form1::LoadPlacement() {

@@ -2,6 +2,7 @@
 
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
+#include "platform/secret_bytes.h"
 #include "settings/opened_key.h"
 
 #include <QByteArray>
@@ -35,15 +36,20 @@ StoredKey unreadable(const QString& reason) {
 StoredKey fromBlock(const QByteArray& block, const QString& keyRegPath) {
     if (block.isEmpty())
         return {};
-    const platform::Result<platform::OpenedBlock> opened =
+    platform::Result<platform::OpenedBlock> opened =
         platform::unprotect(block, contextOf(keyRegPath));
     if (!opened)
         return unreadable(opened.failure().reason);
-    return {platform::CodePage::active().decode(opened->bytes), std::nullopt, opened->outdated};
+    StoredKey key{platform::CodePage::active().decode(opened->bytes), std::nullopt,
+                  opened->outdated};
+    platform::wipe(opened->bytes);
+    return key;
 }
 
 StoredKey fromPlainText(const QByteArray& bytes) {
-    const QString text = platform::beforeFirstNul(platform::CodePage::active().decode(bytes));
+    QString decoded = platform::CodePage::active().decode(bytes);
+    const QString text = platform::beforeFirstNul(decoded);
+    platform::wipe(decoded);
     return {text, std::nullopt, !text.isEmpty()};
 }
 
@@ -78,13 +84,16 @@ StoredKey readStoredKey(RootKey root, const QString& keyRegPath) {
         return unreadable(hiveFailure());
     }
     bytes.truncate(size);
-    return type == REG_BINARY ? fromBlock(bytes, keyRegPath) : fromPlainText(bytes);
+    StoredKey stored = type == REG_BINARY ? fromBlock(bytes, keyRegPath) : fromPlainText(bytes);
+    platform::wipe(bytes);
+    return stored;
 }
 
 platform::Result<> storeKey(RootKey root, const QString& keyRegPath, const QString& key) {
     RegistryHive::retryOpening();
-    const QByteArray block =
-        platform::protect(platform::CodePage::active().encode(key), contextOf(keyRegPath));
+    QByteArray codes = platform::CodePage::active().encode(key);
+    const QByteArray block = platform::protect(codes, contextOf(keyRegPath));
+    platform::wipe(codes);
     // Without data protection there is no block; writing that would wipe the key stored before.
     if (block.isEmpty())
         return Failure{QStringLiteral("главный ключ, которым защищается ключ, недоступен")};

@@ -27,11 +27,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +59,12 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Readable by its owner alone, as a key file should be.
+void writeKeyFile(const QString& path, const QByteArray& bytes) {
+    writeFile(path, bytes);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
 }
 
 QByteArray contentsOf(const QString& path) {
@@ -138,6 +147,22 @@ bool readTerminal(int terminal, QByteArray& shown, const QByteArray& expected) {
     return true;
 }
 
+QList<QByteArray> programWords(const QStringList& arguments) {
+    QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    return words;
+}
+
+// Points into words, which must outlive it.
+std::vector<char*> argvOf(QList<QByteArray>& words) {
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // The program with a terminal as its standard input and error, as a user starts
 // it; typed goes in once the prompt is shown.
 TerminalRun runOnATerminal(const QStringList& arguments, const QByteArray& typed) {
@@ -152,13 +177,8 @@ TerminalRun runOnATerminal(const QStringList& arguments, const QByteArray& typed
     posix_spawn_file_actions_adddup2(&actions, side, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, side, STDERR_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
-    for (const QString& argument : arguments)
-        words.append(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    QList<QByteArray> words = programWords(arguments);
+    std::vector<char*> argv = argvOf(words);
     pid_t child = 0;
     const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -178,6 +198,54 @@ TerminalRun runOnATerminal(const QStringList& arguments, const QByteArray& typed
     ::close(terminal);
     return run;
 }
+
+bool echoes(int terminal) {
+    termios settings{};
+    return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+}
+
+// The program in the foreground of a terminal of its own, as a user's shell
+// starts it, so that Ctrl+C typed there reaches it as a signal. The test keeps
+// the terminal's side open to read its settings after the program has ended.
+struct ProgramOnItsOwnTerminal {
+    pid_t child = -1;
+    int terminal = -1;
+    int side = -1;
+
+    explicit ProgramOnItsOwnTerminal(const QStringList& arguments) {
+        QList<QByteArray> words = programWords(arguments);
+        std::vector<char*> argv = argvOf(words);
+        if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+            return;
+        child = ::fork();
+        if (child == 0) {
+            ::setsid();
+            ::ioctl(side, TIOCSCTTY, 0);
+            for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(side, stream);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~ProgramOnItsOwnTerminal() {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        ::close(terminal);
+        ::close(side);
+    }
+    ProgramOnItsOwnTerminal(const ProgramOnItsOwnTerminal&) = delete;
+    ProgramOnItsOwnTerminal& operator=(const ProgramOnItsOwnTerminal&) = delete;
+
+    // The signal that ended the program, 0 when something else did.
+    int endingSignal() {
+        int status = 0;
+        const bool ended = ::waitpid(child, &status, 0) == child;
+        child = -1;
+        return ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+};
 
 // The key dialog's own OK stores the key, as the user does it in the window.
 void storeKeyWithTheDialog(const QString& key) {
@@ -264,7 +332,7 @@ private slots:
         if (source == KeySource::storedByTheDialog)
             storeKeyWithTheDialog(dialogKey);
         if (source == KeySource::keyFile) {
-            writeFile(path("key"), ansi(fileKey) + '\n');
+            writeKeyFile(path("key"), ansi(fileKey) + '\n');
             keyArguments = {QStringLiteral("--key-file"), path("key")};
         }
 
@@ -276,7 +344,7 @@ private slots:
             // As if typed into the key dialog.
             if (source == KeySource::keyFile)
                 key_dialog::CurrentKey = fileKey;
-            QVERIFY(text_files::ReadTextFile(*window, *window->Text1, plain));
+            QVERIFY(text_files::ReadTextFile(*window, *window->Text1, 1, plain));
             window.clickInto(window->Text1);
             window.click(main_window::Command::encryptOrDecrypt);
             QVERIFY(text_files::WriteTextFile(*window, *window->Text2, byWindow));
@@ -308,7 +376,7 @@ private slots:
     void keyFiles() {
         QFETCH(QByteArray, contents);
         QFETCH(QByteArray, key);
-        writeFile(path("key"), contents);
+        writeKeyFile(path("key"), contents);
         const Run run = runCli({"encrypt", "--key-file", path("key")}, everyCode());
         if (key.isEmpty()) {
             QCOMPARE(run.status, cli::exitKeyUnavailable);
@@ -337,6 +405,160 @@ private slots:
         QCOMPARE(run.status, cli::exitDone);
         QVERIFY2(!run.shown.contains(fileKey.toUtf8()), run.shown.constData());
         QCOMPARE(run.output, cipheredBytes(everyCode(), fileKey));
+    }
+
+    // Keys as editors, password managers and terminals write them, and as the
+    // window's files hold text; each from a key file and from a pipe.
+    void keyEncodings_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("refusal");
+        const QString secret = QStringLiteral("Секрет");
+        const QString symbols = QStringLiteral("№ 5 — «€»");
+        QTest::newRow("UTF-8") << (secret.toUtf8() + '\n') << secret << QString();
+        QTest::newRow("windows-1251") << (ansi(secret) + '\n') << secret << QString();
+        QTest::newRow("UTF-8 of three-byte characters") << symbols.toUtf8() << symbols << QString();
+        // Only well-formed UTF-8 is taken as UTF-8.
+        for (const QByteArray& notUtf8 :
+             {QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80"), QByteArray("\xF4\x90\x80\x80"),
+              QByteArray("\xD0\x9A\xD0")}) {
+            QTest::addRow("not UTF-8: %s", notUtf8.toHex(' ').constData())
+                << notUtf8 << platform::CodePage::active().decode(notUtf8) << QString();
+        }
+        QTest::newRow("a character the code page lacks")
+            << QStringLiteral("ключ 日本").toUtf8() << QString()
+            << QStringLiteral("знака 6 ключа нет в кодовой странице windows-1251");
+        QTest::newRow("a character beyond the basic plane")
+            << QStringLiteral("ключ 😀").toUtf8() << QString()
+            << QStringLiteral("знака 6 ключа нет");
+        QTest::newRow("code 0 in UTF-8")
+            << QByteArray("ab\0cd\n", 6) << QString() << QStringLiteral("знак с кодом 0 (знак 3)");
+        QTest::newRow("code 0 in the code page")
+            << QByteArray("\xEA\0", 2) << QString() << QStringLiteral("знак с кодом 0 (знак 2)");
+        QTest::newRow("the longest key")
+            << QByteArray(32765, 'k') << QString(32765, u'k') << QString();
+        QTest::newRow("the longest key in three-byte characters, CR LF")
+            << (QString(32765, u'№').toUtf8() + "\r\n") << QString(32765, u'№') << QString();
+        QTest::newRow("one character longer than a key can be")
+            << QByteArray(32766, 'k') << QString() << QStringLiteral("длиннее 32765 знаков");
+        QTest::newRow("more bytes than a key can have")
+            << (QString(32765, u'№').toUtf8() + "\r\r\n") << QString()
+            << QStringLiteral("длиннее 32765 знаков");
+    }
+
+    void keyEncodings() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, key);
+        QFETCH(QString, refusal);
+        writeKeyFile(path("key"), contents);
+        writeFile(path("plain.txt"), everyCode());
+        const Run fromFile = runCli({"encrypt", "--key-file", path("key"), path("plain.txt")});
+        const Run fromPipe = runCli({"encrypt", "--key-file", "-", path("plain.txt")}, contents);
+        for (const Run& run : {fromFile, fromPipe}) {
+            if (refusal.isEmpty()) {
+                QCOMPARE(run.errors, QString());
+                QCOMPARE(run.status, cli::exitDone);
+                QCOMPARE(run.output, cipheredBytes(everyCode(), key));
+                continue;
+            }
+            QCOMPARE(run.status, cli::exitKeyUnavailable);
+            QVERIFY2(run.errors.contains(refusal), qPrintable(run.errors));
+            QVERIFY(run.output.isEmpty());
+        }
+    }
+
+    // Read no further than a key can reach, and never whole.
+    void aKeyFileThatNeverEnds_data() {
+        QTest::addColumn<bool>("device");
+        QTest::newRow("a sparse file of 64 GiB") << false;
+        QTest::newRow("a device of endless zeros") << true;
+    }
+
+    void aKeyFileThatNeverEnds() {
+        QFETCH(bool, device);
+        const QString key = path("key");
+        if (device) {
+            if (::mknod(QFile::encodeName(key).constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                QSKIP("making a device node here needs the right to (root)");
+        } else {
+            QFile sparse(key);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(qint64(64) << 30));
+        }
+        writeFile(path("plain.txt"), everyCode());
+        const Run run = runProgram({"encrypt", "--key-file", key, path("plain.txt")});
+        QCOMPARE(run.status, cli::exitKeyUnavailable);
+        QVERIFY2(run.errors.contains(QStringLiteral("длиннее 32765 знаков")),
+                 qPrintable(run.errors));
+        QVERIFY(run.output.isEmpty());
+    }
+
+    void aKeyThatCannotBeRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QStringLiteral("none") << QStringLiteral("не удалось открыть");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("это папка");
+    }
+
+    void aKeyThatCannotBeRead() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(path(QString())).mkdir(QStringLiteral("folder")));
+        const Run run = runCli({"encrypt", "--key-file", path(name)}, everyCode());
+        QCOMPARE(run.status, cli::exitKeyUnavailable);
+        QVERIFY2(run.errors.contains(reason), qPrintable(run.errors));
+        QVERIFY(run.output.isEmpty());
+    }
+
+    // As ssh warns of a private key with loose modes; the run goes on.
+    void aKeyFileOthersMayReadIsWarnedAbout_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("0600") << 0600 << false;
+        QTest::newRow("0400") << 0400 << false;
+        QTest::newRow("0640") << 0640 << true;
+        QTest::newRow("0604") << 0604 << true;
+    }
+
+    void aKeyFileOthersMayReadIsWarnedAbout() {
+        QFETCH(int, mode);
+        QFETCH(bool, warned);
+        writeFile(path("key"), ansi(fileKey));
+        QCOMPARE(::chmod(QFile::encodeName(path("key")).constData(), mode_t(mode)), 0);
+        const Run run = runCli({"encrypt", "--key-file", path("key")}, everyCode());
+        QCOMPARE(run.status, cli::exitDone);
+        QCOMPARE(run.output, cipheredBytes(everyCode(), fileKey));
+        const QString warning = QStringLiteral("«%1» могут читать другие пользователи (права 0%2)")
+                                    .arg(path("key"))
+                                    .arg(mode, 3, 8);
+        QCOMPARE(run.errors.contains(warning), warned);
+    }
+
+    // The prompt turned the echo off; whatever ends the program there gives it back.
+    void aSignalAtThePromptGivesTheEchoBack_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("Ctrl+C") << int(SIGINT) << true;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    }
+
+    void aSignalAtThePromptGivesTheEchoBack() {
+        QFETCH(int, signal);
+        QFETCH(bool, typed);
+        writeFile(path("plain.txt"), everyCode());
+        ProgramOnItsOwnTerminal program({"encrypt", "--key-file", "-", path("plain.txt")});
+        QVERIFY(program.child > 0);
+        QVERIFY(echoes(program.side));
+        QByteArray shown;
+        QVERIFY(readTerminal(program.terminal, shown, QStringLiteral("Ключ: ").toUtf8()));
+        QVERIFY(!echoes(program.side));
+        if (typed)
+            QCOMPARE(::write(program.terminal, "\x03", 1), ssize_t(1));
+        else
+            QCOMPARE(::kill(program.child, signal), 0);
+        QCOMPARE(program.endingSignal(), signal);
+        QVERIFY(echoes(program.side));
     }
 
     // The program itself: nothing added or translated between the streams.
@@ -639,6 +861,7 @@ private slots:
         const Run help = runProgram({"--help"});
         QCOMPARE(help.status, cli::exitDone);
         QVERIFY(QString::fromUtf8(help.output).contains(QStringLiteral("--output-dir ПАПКА")));
+        QVERIFY(QString::fromUtf8(help.output).contains(QStringLiteral("3 — ключ не удалось")));
         const Run version = runProgram({"--version"});
         QVERIFY(version.output.startsWith("tainoslov-cli "));
         QCOMPARE(runProgram({"encrypt", "--nonsense"}).status, cli::exitWrongUsage);
