@@ -9,6 +9,7 @@
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
 #include "platform/result.h"
+#include "platform/secret_bytes.h"
 #include "settings/settings_store.h"
 #include "settings/stored_key.h"
 
@@ -99,7 +100,7 @@ void Form2::Form_Load() {
     setCurrentKey(Text1->text());
     KeyRegPath = settings::keyRegPathFor(platform::executableName());
     platform::removeDeadKeyTemporaries();
-    storedInForce_.reset();
+    rememberStored(std::nullopt);
     storedFormOutdated_ = false;
     confirmedKeyUnstored_ = false;
     storedKeyProblem_.reset();
@@ -107,18 +108,25 @@ void Form2::Form_Load() {
     if (disposition == settings::REG_OPENED_EXISTING_KEY)
         LoadKey();
     else if (disposition == settings::REG_CREATED_NEW_KEY)
-        storedInForce_ = CurrentKey;
+        rememberStored(CurrentKey);
 }
 
 void Form2::LoadKey() {
-    const settings::StoredKey stored =
-        settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
+    settings::StoredKey stored = settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
     setCurrentKey(stored.text.isEmpty() ? DefaultKey() : stored.text);
+    platform::wipe(stored.text);
     showInField(CurrentKey);
     storedKeyProblem_ = stored.unreadable;
     if (!stored.unreadable)
-        storedInForce_ = CurrentKey;
+        rememberStored(CurrentKey);
     storedFormOutdated_ = stored.outdated;
+}
+
+// The key it replaces is wiped once nothing else holds it, as the key in force is.
+void Form2::rememberStored(const std::optional<QString>& key) {
+    if (storedInForce_)
+        platform::wipe(*storedInForce_);
+    storedInForce_ = key;
 }
 
 platform::Result<> Form2::SaveKey() {
@@ -126,7 +134,7 @@ platform::Result<> Form2::SaveKey() {
         settings::storeKey(settings::HKEY_CURRENT_USER, KeyRegPath, CurrentKey);
     confirmedKeyUnstored_ = !stored;
     if (stored) {
-        storedInForce_ = CurrentKey;
+        rememberStored(CurrentKey);
         storedFormOutdated_ = false;
     }
     return stored;
@@ -138,9 +146,10 @@ bool Form2::differsFromStored() const {
 
 // Another copy may have stored a key of its own since this one read the old form.
 void Form2::resealIfStillStored() {
-    const settings::StoredKey stored =
-        settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
-    if (!stored.unreadable && stored.outdated && stored.text == CurrentKey)
+    settings::StoredKey stored = settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
+    const bool stillStored = !stored.unreadable && stored.outdated && stored.text == CurrentKey;
+    platform::wipe(stored.text);
+    if (stillStored)
         SaveKey();
 }
 

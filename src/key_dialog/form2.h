@@ -44,6 +44,7 @@ private:
     platform::Result<> SaveKey();
     bool differsFromStored() const;
     void resealIfStillStored();
+    void rememberStored(const std::optional<QString>& key);
     void showInField(const QString& key);
     void tightenFieldLimit();
 
