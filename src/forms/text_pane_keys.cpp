@@ -62,16 +62,20 @@ constexpr std::array<KeyMove, 2> keySelectionsToEnds = {{
 
 } // namespace
 
+// A selection made by keys is offered as the primary selection, as one made with
+// the mouse is.
 bool TextPane::moveByKey(const QKeyEvent& event) {
     for (const KeyMove& move : keyMoves) {
         if (event.matches(move.key)) {
             moveCursor(move.operation, move.mode);
+            offerPrimarySelection();
             return true;
         }
     }
     for (const KeyMove& move : keySelectionsToEnds) {
         if (event.matches(move.key)) {
             moveCursor(move.operation, move.mode);
+            offerPrimarySelection();
             return true;
         }
     }
@@ -85,10 +89,12 @@ bool TextPane::moveByKey(const QKeyEvent& event) {
                          event.matches(QKeySequence::SelectPreviousPage)
                      ? QTextCursor::KeepAnchor
                      : QTextCursor::MoveAnchor);
+        offerPrimarySelection();
         return true;
     }
     if (event.matches(QKeySequence::SelectAll)) {
         selectAll();
+        offerPrimarySelection();
         return true;
     }
     return false;
@@ -109,6 +115,8 @@ bool TextPane::editByKey(const QKeyEvent& event) {
         deleteBy(QTextCursor::PreviousWord, PaneUndo::Kind::other);
     else if (event.matches(QKeySequence::DeleteEndOfWord))
         deleteBy(QTextCursor::NextWord, PaneUndo::Kind::other);
+    else if (event.matches(QKeySequence::DeleteEndOfLine))
+        deleteToLineEnd();
     else if (event.matches(QKeySequence::Delete))
         deleteBy(QTextCursor::NextCharacter, PaneUndo::Kind::deleteKey);
     else if (event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier))
@@ -126,7 +134,7 @@ void TextPane::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         }
-        insertWithinLimit(event->text());
+        insertWithinLimit(event->text(), PaneUndo::Kind::typing, event->timestamp());
     }
     event->accept();
 }
@@ -145,7 +153,7 @@ bool TextPane::event(QEvent* event) {
             key.matches(QKeySequence::Copy) || key.matches(QKeySequence::Cut) ||
             key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Undo) ||
             key.matches(QKeySequence::Redo) || key.matches(QKeySequence::Delete) ||
-            key.matches(QKeySequence::SelectAll) ||
+            key.matches(QKeySequence::SelectAll) || key.matches(QKeySequence::DeleteEndOfLine) ||
             std::any_of(keyMoves.begin(), keyMoves.end(),
                         [&](const KeyMove& move) { return key.matches(move.key); })) {
             event->accept();
