@@ -69,20 +69,26 @@ qsizetype stopAtOrBefore(QStringView text, qsizetype position) {
 
 namespace {
 
-// Clusters are looked for this far around a position: longer ones are split.
+// Clusters are first looked for this far around a position, then farther while
+// one reaches the edge.
 constexpr qsizetype clusterReach = 64;
 
 // The cluster boundary after position, or before it.
 qsizetype clusterBoundary(QStringView text, qsizetype position, bool forward) {
-    const qsizetype start = std::max<qsizetype>(0, position - clusterReach);
-    const qsizetype end = std::min(text.size(), position + clusterReach);
-    const QString window = readable(text.sliced(start, end - start));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(position - start);
-    const qsizetype found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    if (found < 0)
-        return forward ? nextStop(text, position) : previousStop(text, position);
-    return stopAtOrBefore(text, start + found);
+    for (qsizetype reach = clusterReach;; reach *= 4) {
+        const qsizetype start = std::max<qsizetype>(0, position - reach);
+        const qsizetype end = std::min(text.size(), position + reach);
+        const QString window = readable(text.sliced(start, end - start));
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+        finder.setPosition(position - start);
+        const qsizetype found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+        if (found < 0)
+            return forward ? nextStop(text, position) : previousStop(text, position);
+        const bool atAnEdge =
+            forward ? found == end - start && end < text.size() : found == 0 && start > 0;
+        if (!atAnEdge)
+            return stopAtOrBefore(text, start + found);
+    }
 }
 
 } // namespace

@@ -88,6 +88,8 @@ private slots:
         QTest::newRow("Delete of an accented letter") << accentedLetter() << 0 << del << "z";
         QTest::newRow("Delete of a family") << familyEmoji() << 0 << del << "!";
         QTest::newRow("Delete of a flag") << flagEmoji() << 0 << del << "!";
+        QTest::newRow("Delete of a letter with many marks")
+            << u"e"_s + QString(300, QChar(0x0301)) + u"z"_s << 0 << del << "z";
         QTest::newRow("Backspace in an accented letter")
             << accentedLetter() << 2 << QKeySequence(Qt::Key_Backspace) << "\u0435z";
         QTest::newRow("Backspace in a flag")
@@ -161,6 +163,9 @@ private slots:
         QTest::newRow("Left over a family")
             << family << 8 << 8 << QKeySequence(Qt::Key_Left) << 0 << 0;
         QTest::newRow("Left over a flag") << flag << 4 << 4 << QKeySequence(Qt::Key_Left) << 0 << 0;
+        QTest::newRow("Left over a letter with many marks")
+            << u"e"_s + QString(300, QChar(0x0301)) << 301 << 301 << QKeySequence(Qt::Key_Left) << 0
+            << 0;
         QTest::newRow("Shift+Right selects an accented letter")
             << accented << 0 << 0 << QKeySequence(Qt::ShiftModifier | Qt::Key_Right) << 0 << 2;
         QTest::newRow("Shift+Left selects a family")
