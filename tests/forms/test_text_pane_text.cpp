@@ -127,6 +127,17 @@ private slots:
         QVERIFY(image.pixelColor(pane.cursorRect(7).center()) == highlight);
     }
 
+    // Shaped, as the layout of a text edit shapes them, not as spacing characters.
+    void combiningMarksTakeNoRoom() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        pane.setText(QStringLiteral("\u0435z"));
+        const int plain = pane.cursorRect(2).x();
+        pane.setText(accentedLetter());
+        QCOMPARE(pane.cursorRect(3).x(), plain);
+    }
+
     void enterInsertsCrLf_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
