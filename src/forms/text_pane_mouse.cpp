@@ -15,6 +15,11 @@ namespace forms {
 
 namespace {
 
+// Pixels the point lies above or below the view, 0 within it.
+int pixelsOutside(const QPoint& point, const QWidget& view) {
+    return std::max({0, -point.y(), point.y() - view.height() + 1});
+}
+
 // How long a drag scroll waits between rows: the farther past the view, the faster.
 int dragScrollInterval(int pixelsOutside) {
     const int distance = std::max(pixelsOutside, 7);
@@ -90,11 +95,11 @@ void TextPane::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) {
         dragPoint_ = event->position().toPoint();
         selectWithMouse(dragPoint_);
-        const int outside = std::max(-dragPoint_.y(), dragPoint_.y() - viewport()->height() + 1);
-        if (outside > 0)
-            dragScrolling_.start(dragScrollInterval(outside), this);
-        else
+        const int outside = pixelsOutside(dragPoint_, *viewport());
+        if (outside == 0)
             dragScrolling_.stop();
+        else if (!dragScrolling_.isActive())
+            dragScrolling_.start(dragScrollInterval(outside), this);
     }
     reportMouseMove(*event);
     event->accept();
@@ -104,6 +109,7 @@ void TextPane::scrollWhileDragging() {
     verticalScrollBar()->triggerAction(dragPoint_.y() < 0 ? QAbstractSlider::SliderSingleStepSub
                                                           : QAbstractSlider::SliderSingleStepAdd);
     selectWithMouse(dragPoint_);
+    dragScrolling_.start(dragScrollInterval(pixelsOutside(dragPoint_, *viewport())), this);
 }
 
 void TextPane::mouseReleaseEvent(QMouseEvent* event) {
