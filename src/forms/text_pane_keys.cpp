@@ -62,20 +62,16 @@ constexpr std::array<KeyMove, 2> keySelectionsToEnds = {{
 
 } // namespace
 
-// A selection made by keys is offered as the primary selection, as one made with
-// the mouse is.
 bool TextPane::moveByKey(const QKeyEvent& event) {
     for (const KeyMove& move : keyMoves) {
         if (event.matches(move.key)) {
             moveCursor(move.operation, move.mode);
-            offerPrimarySelection();
             return true;
         }
     }
     for (const KeyMove& move : keySelectionsToEnds) {
         if (event.matches(move.key)) {
             moveCursor(move.operation, move.mode);
-            offerPrimarySelection();
             return true;
         }
     }
@@ -89,12 +85,10 @@ bool TextPane::moveByKey(const QKeyEvent& event) {
                          event.matches(QKeySequence::SelectPreviousPage)
                      ? QTextCursor::KeepAnchor
                      : QTextCursor::MoveAnchor);
-        offerPrimarySelection();
         return true;
     }
     if (event.matches(QKeySequence::SelectAll)) {
         selectAll();
-        offerPrimarySelection();
         return true;
     }
     return false;
@@ -126,10 +120,14 @@ bool TextPane::editByKey(const QKeyEvent& event) {
     return true;
 }
 
+// A selection made by keys is offered as the primary selection, as one made with
+// the mouse is.
 void TextPane::keyPressEvent(QKeyEvent* event) {
-    if (isEnter(*event))
+    if (isEnter(*event)) {
         insertWithinLimit(QStringLiteral("\r\n"));
-    else if (!moveByKey(*event) && !editByKey(*event)) {
+    } else if (moveByKey(*event)) {
+        offerPrimarySelection();
+    } else if (!editByKey(*event)) {
         if (!isTypedText(*event)) {
             event->ignore();
             return;
