@@ -120,6 +120,7 @@ private:
     // The selection becomes what a middle click pastes, where the system has that.
     void offerPrimarySelection() const;
     void pastePrimarySelection();
+    void selectUnitAt(const QPoint& viewportPoint, SelectionUnit unit);
     void selectWithMouse(const QPoint& viewportPoint);
     void scrollWhileDragging();
     void reportMouseMove(const QMouseEvent& event);

@@ -49,10 +49,7 @@ void TextPane::mousePressEvent(QMouseEvent* event) {
         (at - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
     awaitingThirdClick_ = false;
     if (thirdClick) {
-        selectingBy_ = SelectionUnit::line;
-        std::tie(unitAnchorStart_, unitAnchorEnd_) = unitAt(positionAt(at));
-        anchor_ = unitAnchorStart_;
-        setCaret(unitAnchorEnd_, QTextCursor::KeepAnchor);
+        selectUnitAt(at, SelectionUnit::line);
     } else {
         selectingBy_ = SelectionUnit::character;
         setCaret(positionAt(at), event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor
@@ -69,11 +66,16 @@ void TextPane::mouseDoubleClickEvent(QMouseEvent* event) {
     doubleClickPoint_ = event->position().toPoint();
     doubleClickTime_ = event->timestamp();
     awaitingThirdClick_ = true;
-    selectingBy_ = SelectionUnit::word;
-    std::tie(unitAnchorStart_, unitAnchorEnd_) = unitAt(positionAt(doubleClickPoint_));
+    selectUnitAt(doubleClickPoint_, SelectionUnit::word);
+    event->accept();
+}
+
+// The word or line at the point, where a drag by that unit starts.
+void TextPane::selectUnitAt(const QPoint& viewportPoint, SelectionUnit unit) {
+    selectingBy_ = unit;
+    std::tie(unitAnchorStart_, unitAnchorEnd_) = unitAt(positionAt(viewportPoint));
     anchor_ = unitAnchorStart_;
     setCaret(unitAnchorEnd_, QTextCursor::KeepAnchor);
-    event->accept();
 }
 
 // By words or lines the selection keeps the unit it started on whole.
