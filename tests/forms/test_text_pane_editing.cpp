@@ -26,6 +26,13 @@ protected:
     }
 };
 
+// Releases the left button however a test ends, so that later tests find it up.
+struct LeftButtonHeld {
+    QWidget* widget;
+    QPoint releaseAt;
+    ~LeftButtonHeld() { QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, releaseAt); }
+};
+
 // A typed key at a time of the key event's clock, in milliseconds.
 void typeAt(TextPane& pane, QChar character, quint64 time) {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -346,8 +353,9 @@ private slots:
             QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
         const int startValue = bar.value();
         const QPoint inside(20, pane.viewport()->height() / 2);
-        QTest::mousePress(pane.viewport(), Qt::LeftButton, Qt::NoModifier, inside);
         const QPoint past(20, downwards ? pane.viewport()->height() + 30 : -30);
+        QTest::mousePress(pane.viewport(), Qt::LeftButton, Qt::NoModifier, inside);
+        const LeftButtonHeld held{pane.viewport(), past};
         QMouseEvent drag(QEvent::MouseMove, past, pane.viewport()->mapToGlobal(past), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(pane.viewport(), &drag);
@@ -355,7 +363,6 @@ private slots:
         QTRY_VERIFY(scrolledBy() >= 3);
         QVERIFY(pane.viewport()->rect().contains(pane.cursorRect(pane.cursorPosition())));
         QCOMPARE(pane.cursorPosition() > pane.anchorPosition(), downwards);
-        QTest::mouseRelease(pane.viewport(), Qt::LeftButton, Qt::NoModifier, past);
     }
 
     // Keys: letters are typed, '<' is Backspace, '>' Delete, '*' Select All, '^' the
