@@ -1,4 +1,4 @@
-// Where the caret and the selection go: by character, word, row and page.
+// Where the caret and the selection go: by grapheme cluster, word, line, row and page.
 #include "forms/exact_text.h"
 #include "forms/text_pane.h"
 #include "forms/text_pane_metrics.h"
