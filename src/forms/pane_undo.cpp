@@ -12,6 +12,11 @@ bool startsWord(const QString& typedSoFar, const QString& typed) {
     return isWordPart(typed.front()) && !isWordPart(typedSoFar.back());
 }
 
+// Times of 0 are unknown, as an input method's commits have them.
+bool pausedBetween(quint64 earlier, quint64 later) {
+    return earlier != 0 && later != 0 && later - earlier > PaneUndo::typingPauseMs;
+}
+
 } // namespace
 
 bool PaneUndo::mergesWithLast(const PaneEdit& edit, Kind kind, quint64 time) const {
@@ -24,7 +29,7 @@ bool PaneUndo::mergesWithLast(const PaneEdit& edit, Kind kind, quint64 time) con
         return edit.removed.isEmpty() && !edit.inserted.isEmpty() &&
                !last.edit.inserted.isEmpty() &&
                edit.position == last.edit.position + last.edit.inserted.size() &&
-               time - last.time <= typingPauseMs && !startsWord(last.edit.inserted, edit.inserted);
+               !pausedBetween(last.time, time) && !startsWord(last.edit.inserted, edit.inserted);
     }
     if (!edit.inserted.isEmpty())
         return false;

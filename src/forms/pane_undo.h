@@ -21,7 +21,8 @@ public:
     // A longer pause between two typed keys ends a run of typing.
     static constexpr quint64 typingPauseMs = 1000;
 
-    // time is the key event's, in milliseconds; it counts for typing only.
+    // time is the key event's, in milliseconds, 0 when unknown; it counts for
+    // typing only.
     void record(const PaneEdit& edit, Kind kind, quint64 time = 0);
     // The caret moved otherwise than by the last edit: the next one starts a step.
     void endRun() { runOpen_ = false; }

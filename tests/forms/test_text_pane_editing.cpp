@@ -366,7 +366,8 @@ private slots:
     }
 
     // Keys: letters are typed, '<' is Backspace, '>' Delete, '*' Select All, '^' the
-    // start of the text, '~' undo, '|' a pause between two keys.
+    // start of the text, '~' undo, '|' a pause between two keys, '@' an input
+    // method's commit of "ab".
     void undoStepsAsTextEditsHaveThem_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("keys");
@@ -377,6 +378,8 @@ private slots:
         QTest::newRow("a caret move ends a run") << "xy"
                                                  << "ab^cd" << QStringList{"xyab", "xy"};
         QTest::newRow("a pause ends a run") << QString() << "ab|cd" << QStringList{"ab", ""};
+        QTest::newRow("input method commits run as typing")
+            << QString() << "@@ @" << QStringList{"abab ", ""};
         QTest::newRow("an undo ends a run") << QString() << "ab|cd~ef" << QStringList{"ab", ""};
         QTest::newRow("a run of Backspace") << "abcdef"
                                             << "<<<<" << QStringList{"abcdef", "abcdef"};
@@ -412,6 +415,8 @@ private slots:
                 pane.undo();
             else if (key == u'|')
                 clock += forms::PaneUndo::typingPauseMs + 1;
+            else if (key == u'@')
+                commitFromInputMethod(pane, QStringLiteral("ab"));
             else
                 typeAt(pane, key, ++clock);
         }
