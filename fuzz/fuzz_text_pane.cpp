@@ -1,9 +1,9 @@
 // Two panes under random sets, selections, typing, input method commits, Enter,
-// Backspace, Delete, caret keys, copy, cut, paste from a pane or from another
-// program, undo and redo, each against a model of what the user sees: a row of
-// positions that each hold CR LF, a surrogate pair or one unit, grouped into the
-// grapheme clusters that Delete and the caret keys step over. The model says what
-// text() must be and where the caret stands.
+// Backspace, Ctrl+Backspace, Delete, caret keys, copy, cut, paste from a pane or
+// from another program, undo and redo, each against a model of what the user
+// sees: a row of positions that each hold CR LF, a surrogate pair or one unit,
+// grouped into the grapheme clusters that Delete and the caret keys step over.
+// The model says what text() must be and where the caret stands.
 #include "forms/exact_text.h"
 #include "forms/text_pane.h"
 #include "support/expect.h"
@@ -72,6 +72,13 @@ public:
         for (int at = 0; at < index; ++at)
             units += unitsOf(kinds_[at]);
         return units;
+    }
+    // The position that many units from the start, -1 inside one.
+    int positionAtUnits(int units) const {
+        int index = 0;
+        for (int at = 0; at < units && index < count(); ++index)
+            at += unitsOf(kinds_[std::size_t(index)]);
+        return unitsBefore(index) == units ? index : -1;
     }
 
     void select(int anchor, int position) {
@@ -253,6 +260,20 @@ struct Subject {
         history.assign(1, model);
     }
 
+    // Ctrl+Backspace deletes the selection, or a stretch that ends at the caret;
+    // where the stretch starts is the pane's word rule, taken from where its caret
+    // ends up, and the text must then be the model's with that stretch deleted.
+    void deleteWordBefore() {
+        if (!model.hasSelection()) {
+            const int start = model.positionAtUnits(pane.cursorPosition());
+            expect(start >= 0 && start <= model.position() &&
+                       (start < model.position() || model.position() == 0),
+                   "Ctrl+Backspace deletes a stretch before the caret");
+            model.select(start, model.position());
+        }
+        model.replaceSelection({});
+    }
+
     // Undo may take several edits back at once; it must land on an earlier state.
     void takeStateFromHistory() {
         const QString text = pane.text();
@@ -290,6 +311,7 @@ enum class Operation {
     enter,
     backspace,
     deleteKey,
+    deleteWordBefore,
     moveCaret,
     copy,
     cut,
@@ -359,6 +381,10 @@ private:
         case Operation::deleteKey:
             press(subject.pane, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
             subject.model.deleteForward();
+            break;
+        case Operation::deleteWordBefore:
+            press(subject.pane, Qt::Key_Backspace, Qt::ControlModifier);
+            subject.deleteWordBefore();
             break;
         case Operation::moveCaret: {
             const std::uint8_t how = input_.byte();
