@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "cli/key_codes.h"
 #include "platform/code_page.h"
+#include "platform/private_files.h"
 #include "settings/stored_key.h"
 
 #include <QFile>
@@ -210,13 +211,17 @@ Result<SecretBytes> keyFromFile(const QString& path, Console& console) {
     return codes;
 }
 
+// Read only: the command line creates, moves and repairs nothing in the
+// window's folders, and never ciphers with the default key in place of a
+// stored key it cannot read.
 Result<SecretBytes> keyInForceInTheWindow(Console& console) {
+    platform::keepSettingsFoldersUnchanged();
     settings::StoredKey stored = settings::readStoredKey(
         settings::HKEY_CURRENT_USER, settings::keyRegPathFor(console.windowProgramName));
     if (stored.unreadable) {
-        return Failure{QStringLiteral(
-            "сохранённый ключ не удалось прочитать: он защищён другим главным ключом, или данные "
-            "повреждены; укажите ключ в --key-file")};
+        return Failure{QStringLiteral("сохранённый ключ не удалось прочитать: %1; укажите ключ в "
+                                      "--key-file")
+                           .arg(*stored.unreadable)};
     }
     const platform::CodePage& page = platform::CodePage::active();
     if (stored.text.isEmpty())

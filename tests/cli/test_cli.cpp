@@ -8,6 +8,7 @@
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "key_dialog/form2.h"
+#include "lock_holders.h"
 #include "main_window_fixture.h"
 #include "platform/code_page.h"
 #include "platform/executable_name.h"
@@ -21,6 +22,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -256,9 +258,40 @@ void storeKeyWithTheDialog(const QString& key) {
 
 enum class KeySource { defaultKey, storedByTheDialog, keyFile };
 
+// What keeps the command line from the key the window stored.
+enum class Obstacle {
+    hiveLockHeld,
+    hiveNotADatabase,
+    masterKeyMissing,
+    masterKeyOfAnotherUser,
+    masterKeyAPipe,
+    settingsFolderLinkedToAnotherUsers,
+};
+
+// Every entry below root with its kind, size and mode: what the command line
+// must leave as it found it.
+QStringList treeOf(const QString& root) {
+    QStringList entries;
+    QDirIterator walk(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString file = walk.next();
+        struct stat status {};
+        ::lstat(QFile::encodeName(file).constData(), &status);
+        entries << QStringLiteral("%1 %2 %3 %4")
+                       .arg(file)
+                       .arg(status.st_mode, 0, 8)
+                       .arg(status.st_size)
+                       .arg(status.st_mtim.tv_nsec);
+    }
+    entries.sort();
+    return entries;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(KeySource)
+Q_DECLARE_METATYPE(Obstacle)
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -555,6 +588,105 @@ private slots:
         QVERIFY2(run.errors.contains(QStringLiteral("сохранённый ключ не удалось прочитать")),
                  qPrintable(run.errors));
         QVERIFY(!QFileInfo::exists(path("out.txt")));
+    }
+
+    void aStoredKeyThatCannotBeReadIsNeverReplacedByTheDefault_data() {
+        QTest::addColumn<Obstacle>("obstacle");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("the hive's lock held by another copy")
+            << Obstacle::hiveLockHeld << QStringLiteral("блокировку держит другая копия программы");
+        QTest::newRow("the hive damaged")
+            << Obstacle::hiveNotADatabase << QStringLiteral("settings.db");
+        QTest::newRow("the master key missing")
+            << Obstacle::masterKeyMissing << QStringLiteral("главного ключа");
+        QTest::newRow("the master key another user's")
+            << Obstacle::masterKeyOfAnotherUser << QStringLiteral("другому пользователю");
+        QTest::newRow("the master key a pipe")
+            << Obstacle::masterKeyAPipe << QStringLiteral("не обычный файл");
+        QTest::newRow("the settings folder a link to another user's")
+            << Obstacle::settingsFolderLinkedToAnotherUsers
+            << QStringLiteral("ссылка на папку другого пользователя");
+    }
+
+    // The run stops with the key-unavailable status and the cause, and both
+    // settings folders stay exactly as they were: nothing moved aside, made or
+    // repaired.
+    void aStoredKeyThatCannotBeReadIsNeverReplacedByTheDefault() {
+        QFETCH(Obstacle, obstacle);
+        QFETCH(QString, cause);
+        QVERIFY(settings::storeKey(
+            settings::HKEY_CURRENT_USER,
+            settings::keyRegPathFor(QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)), dialogKey));
+        platform::RegistryHive::resetForTests();
+        const QString hive = path(QStringLiteral("config/tainoslov/settings.db"));
+        const QString masterKey = path(QStringLiteral("data/tainoslov/master.key"));
+        std::optional<test_support::FlockHolder> lockHolder;
+        switch (obstacle) {
+        case Obstacle::hiveLockHeld:
+            lockHolder.emplace(hive + QStringLiteral(".lock"));
+            QVERIFY(lockHolder->waitUntilHeld());
+            break;
+        case Obstacle::hiveNotADatabase:
+            writeFile(hive, "notes, not settings");
+            break;
+        case Obstacle::masterKeyMissing:
+            QVERIFY(QFile::remove(masterKey));
+            break;
+        case Obstacle::masterKeyOfAnotherUser:
+            QCOMPARE(
+                ::chown(QFile::encodeName(masterKey).constData(), ::getuid() + 4242, ::getgid()),
+                0);
+            break;
+        case Obstacle::masterKeyAPipe:
+            QVERIFY(QFile::remove(masterKey));
+            QCOMPARE(::mkfifo(QFile::encodeName(masterKey).constData(), 0600), 0);
+            break;
+        case Obstacle::settingsFolderLinkedToAnotherUsers: {
+            const QString elsewhere = path(QStringLiteral("elsewhere"));
+            QVERIFY(QFile::rename(path(QStringLiteral("config/tainoslov")), elsewhere));
+            QCOMPARE(
+                ::chown(QFile::encodeName(elsewhere).constData(), ::getuid() + 4242, ::getgid()),
+                0);
+            QVERIFY(QFile::link(elsewhere, path(QStringLiteral("config/tainoslov"))));
+            break;
+        }
+        }
+        const QStringList before = treeOf(folders_->path());
+
+        const Run run = runProgram({"encrypt"}, everyCode());
+        QCOMPARE(run.status, cli::exitKeyUnavailable);
+        QVERIFY2(run.errors.contains(QStringLiteral("сохранённый ключ не удалось прочитать")) &&
+                     run.errors.contains(cause),
+                 qPrintable(run.errors));
+        QVERIFY(run.output.isEmpty());
+        QCOMPARE(treeOf(folders_->path()), before);
+    }
+
+    // Told on standard error, and left for the window to tighten.
+    void aMasterKeyOthersCouldReadIsToldOf() {
+        QVERIFY(settings::storeKey(
+            settings::HKEY_CURRENT_USER,
+            settings::keyRegPathFor(QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)), dialogKey));
+        platform::RegistryHive::resetForTests();
+        const QByteArray masterKey =
+            QFile::encodeName(path(QStringLiteral("data/tainoslov/master.key")));
+        QCOMPARE(::chmod(masterKey.constData(), 0644), 0);
+        const Run run = runProgram({"encrypt"}, everyCode());
+        QCOMPARE(run.status, cli::exitDone);
+        QCOMPARE(run.output, cipheredBytes(everyCode(), dialogKey));
+        QVERIFY2(run.errors.contains(QStringLiteral("was readable by others")),
+                 qPrintable(run.errors));
+        struct stat status {};
+        QCOMPARE(::stat(masterKey.constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), 0644);
+    }
+
+    // With nothing stored the default key serves, and no folder is made for it.
+    void withNothingStoredTheDefaultKeyServesAndNothingIsMade() {
+        const Run run = runProgram({"encrypt"}, everyCode());
+        QCOMPARE(run.status, cli::exitDone);
+        QCOMPARE(run.output, cipheredBytes(everyCode(), key_dialog::DefaultKey()));
+        QCOMPARE(treeOf(folders_->path()), QStringList());
     }
 
     // Each result keeps its input's name in a folder made for it; on a terminal
