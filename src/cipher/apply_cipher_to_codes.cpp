@@ -1,6 +1,7 @@
 #include "cipher/apply_cipher_to_codes.h"
 
 #include "cipher/key_walk.h"
+#include "platform/secret_bytes.h"
 
 #include <algorithm>
 
@@ -38,6 +39,11 @@ void combine(std::uint8_t* codes, const std::uint8_t* keyCodes, std::size_t leng
 CodeCipher::CodeCipher(QByteArrayView keyCodes, qint64 textLength,
                        const std::function<float(double)>& generator)
     : row_(keyRow(keyCodes, textLength, generator)) {}
+
+// The row holds the key's codes in order.
+CodeCipher::~CodeCipher() {
+    platform::wipe(row_.data(), row_.size());
+}
 
 void CodeCipher::apply(char* codes, qint64 length) {
     auto* data = reinterpret_cast<std::uint8_t*>(codes);

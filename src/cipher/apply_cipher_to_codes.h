@@ -24,6 +24,9 @@ public:
     // keyCodes must not be empty.
     CodeCipher(QByteArrayView keyCodes, qint64 textLength,
                const std::function<float(double)>& generator = R);
+    ~CodeCipher();
+    CodeCipher(const CodeCipher&) = delete;
+    CodeCipher& operator=(const CodeCipher&) = delete;
 
     // The next length codes of the text, changed in place.
     void apply(char* codes, qint64 length);

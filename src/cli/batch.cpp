@@ -6,7 +6,6 @@
 #include "cli/progress_line.h"
 #include "cli/text_input.h"
 #include "cli/text_output.h"
-#include "platform/code_page.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,8 +50,8 @@ bool sameFile(const QString& first, const QString& second) {
 
 class Batch {
 public:
-    Batch(const Request& request, Console& console, const QString& key)
-        : request_(request), console_(console), keyCodes_(platform::CodePage::active().encode(key)),
+    Batch(const Request& request, Console& console, QByteArrayView keyCodes)
+        : request_(request), console_(console), keyCodes_(keyCodes),
           progress_(console, request.inputs.size()) {}
 
     int run() {
@@ -179,7 +178,8 @@ private:
 
     const Request& request_;
     Console& console_;
-    const QByteArray keyCodes_;
+    // In the caller's wiped memory.
+    const QByteArrayView keyCodes_;
     ProgressLine progress_;
     std::vector<char> block_ = std::vector<char>(blockSize);
     QHash<QString, QString> writtenFrom_;
@@ -224,12 +224,12 @@ int run(const QStringList& arguments, Console& console) {
         say(console, refused.failure().reason);
         return exitSomeFailed;
     }
-    const platform::Result<QString> key = obtainKey(*request, console);
-    if (!key) {
-        say(console, key.failure().reason);
-        return exitSomeFailed;
+    const platform::Result<platform::SecretBytes> keyCodes = obtainKey(*request, console);
+    if (!keyCodes) {
+        say(console, keyCodes.failure().reason);
+        return exitKeyUnavailable;
     }
-    return Batch(*request, console, *key).run();
+    return Batch(*request, console, keyCodes->view()).run();
 }
 
 } // namespace cli

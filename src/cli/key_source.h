@@ -4,12 +4,13 @@
 
 #include "cli/command_line.h"
 #include "cli/console.h"
-
-#include <QString>
+#include "platform/result.h"
+#include "platform/secret_bytes.h"
 
 namespace cli {
 
-// Fails, with a reason ready for the user, when there is no usable key.
-platform::Result<QString> obtainKey(const Request& request, Console& console);
+// The key's codes in the code page, in wiped memory. Fails, with a reason
+// ready for the user, when there is no usable key.
+platform::Result<platform::SecretBytes> obtainKey(const Request& request, Console& console);
 
 } // namespace cli

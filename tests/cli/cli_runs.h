@@ -39,6 +39,12 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Readable by its owner alone, as a key file should be.
+inline void writeKeyFile(const QString& path, const QByteArray& bytes) {
+    writeFile(path, bytes);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+}
+
 inline QByteArray contentsOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -119,17 +125,28 @@ inline bool readTerminal(int terminal, QByteArray& shown, const QByteArray& expe
     return true;
 }
 
-// Starts the program with its streams as actions set them, which it then
-// destroys: 0 when it started, as posix_spawn says.
-inline int spawnProgram(pid_t& child, const QStringList& arguments,
-                        posix_spawn_file_actions_t& actions) {
+inline QList<QByteArray> programWords(const QStringList& arguments) {
     QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
     for (const QString& argument : arguments)
         words.append(QFile::encodeName(argument));
+    return words;
+}
+
+// Points into words, which must outlive it.
+inline std::vector<char*> argvOf(QList<QByteArray>& words) {
     std::vector<char*> argv;
     for (QByteArray& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Starts the program with its streams as actions set them, which it then
+// destroys: 0 when it started, as posix_spawn says.
+inline int spawnProgram(pid_t& child, const QStringList& arguments,
+                        posix_spawn_file_actions_t& actions) {
+    QList<QByteArray> words = programWords(arguments);
+    std::vector<char*> argv = argvOf(words);
     const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return spawned;

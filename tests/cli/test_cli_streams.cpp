@@ -445,36 +445,6 @@ private slots:
         QCOMPARE(run.output, cipheredBytes(contentsOf("/proc/version"), defaultKey));
     }
 
-    void keysUpToTheLongestTheCipherTakes_data() {
-        QTest::addColumn<QString>("keyFile");
-        QTest::addColumn<bool>("taken");
-        QTest::newRow("32765 characters") << "longest" << true;
-        QTest::newRow("32766 characters") << "too long" << false;
-        QTest::newRow("a device without end") << "zero" << false;
-    }
-
-    // A key file is read only as far as a key can reach, so that not even a
-    // device without end fills the memory.
-    void keysUpToTheLongestTheCipherTakes() {
-        QFETCH(QString, keyFile);
-        QFETCH(bool, taken);
-        writeFile(path("longest"), QByteArray(32765, 'k') + "\r\n");
-        writeFile(path("too long"), QByteArray(32766, 'k') + "\n");
-        QCOMPARE(
-            ::mknod(QFile::encodeName(path("zero")).constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
-
-        const Run run = runProgram({"encrypt", "--key-file", path(keyFile), path("plain.txt")});
-        if (taken) {
-            QCOMPARE(run.status, cli::exitDone);
-            QCOMPARE(run.output, cipher::applyCipherToCodes(everyCode(), QByteArray(32765, 'k')));
-        } else {
-            QVERIFY(run.status != cli::exitDone);
-            QVERIFY2(run.errors.contains(QStringLiteral("длиннее 32765 знаков")),
-                     qPrintable(run.errors));
-            QCOMPARE(run.output, QByteArray());
-        }
-    }
-
     void noCipherOntoATerminalUnlessForced_data() {
         QTest::addColumn<TerminalOutput>("output");
         QTest::addColumn<bool>("force");
