@@ -77,9 +77,12 @@ struct BigFile {
             for (qint64 written = 0; written < size; written += mib)
                 file.write(block);
         }
+        // Readable by its owner alone, so that the command line does not warn.
         QFile key(QString::fromUtf8(keyFile));
-        if (key.open(QIODevice::WriteOnly))
+        if (key.open(QIODevice::WriteOnly)) {
+            key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
             key.write(platform::CodePage::active().encode(Key) + '\n');
+        }
     }
 
     QByteArray path(const char* name) const { return QFile::encodeName(folder.filePath(name)); }
