@@ -4,6 +4,7 @@
 // the key dialog over the same fresh hive and folders, which only this file sets up.
 #include "cipher/apply_cipher.h"
 #include "cli/batch.h"
+#include "cli_runs.h"
 #include "forms/form.h"
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
@@ -13,190 +14,47 @@
 #include "platform/code_page.h"
 #include "platform/executable_name.h"
 #include "platform/registry_hive.h"
-#include "platform/whole_file_write.h"
 #include "settings/settings_store.h"
 #include "settings/stored_key.h"
 #include "test_hooks.h"
 #include "test_main.h"
 #include "text_files/text_files.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <optional>
-#include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace cli_runs;
 
 namespace {
 
 const QString fileKey = QStringLiteral("ключ из файла 7");
 const QString dialogKey = QStringLiteral("Ключ окна Q9");
 
-// Every code from 1 to 255, then lone CR and LF between letters.
-QByteArray everyCode() {
-    QByteArray bytes;
-    for (int code = 1; code < 256; ++code)
-        bytes.append(char(code));
-    return bytes + QByteArray("a\rb\nc\r\r\n\n");
-}
-
-QByteArray ansi(const QString& text) {
-    return platform::CodePage::active().encode(text);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// Readable by its owner alone, as a key file should be.
-void writeKeyFile(const QString& path, const QByteArray& bytes) {
-    writeFile(path, bytes);
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-}
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QByteArray cipheredBytes(const QByteArray& bytes, const QString& key) {
-    bool running = true;
-    cipher::CipherHooks hooks;
-    hooks.processEvents = [] {};
-    return ansi(
-        cipher::ApplyCipher(platform::CodePage::active().decode(bytes), key, running, hooks));
-}
-
-// The program run in this process, its streams in buffers.
-struct Run {
-    int status = -1;
-    QByteArray output;
-    QString errors;
-};
-
-Run runCli(const QStringList& arguments, const QByteArray& input = {},
-           bool errorsIsTerminal = false) {
-    QBuffer in;
-    in.setData(input);
-    in.open(QIODevice::ReadOnly);
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    QBuffer err;
-    err.open(QIODevice::WriteOnly);
-    cli::Console console{in, out, err, false, errorsIsTerminal, platform::executableName()};
-    Run run;
-    run.status = cli::run(arguments, console);
-    run.output = out.data();
-    run.errors = QString::fromUtf8(err.data());
-    return run;
-}
-
-// The installed program as a script starts it.
-Run runProgram(const QStringList& arguments, const QByteArray& input = {},
-               const QString& outputFile = {}) {
-    QProcess program;
-    if (!outputFile.isEmpty())
-        program.setStandardOutputFile(outputFile);
-    program.start(QStringLiteral(TAINOSLOV_CLI), arguments);
-    Run run;
-    if (!program.waitForStarted(30000))
-        return run;
-    program.write(input);
-    program.closeWriteChannel();
-    if (!program.waitForFinished(60000))
-        return run;
-    run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    run.output = program.readAllStandardOutput();
-    run.errors = QString::fromUtf8(program.readAllStandardError());
-    return run;
-}
-
-// What a terminal showed while the user typed into it, and the program's end.
-struct TerminalRun {
-    int status = -1;
-    QByteArray shown;
-    QByteArray output;
-};
-
-// Reads what the terminal shows until it holds expected, or until the program
-// has closed it when expected is empty.
-bool readTerminal(int terminal, QByteArray& shown, const QByteArray& expected) {
-    while (expected.isEmpty() || !shown.contains(expected)) {
-        pollfd ready{terminal, POLLIN, 0};
-        if (::poll(&ready, 1, 30000) <= 0)
-            return false;
-        char buffer[256];
-        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
-        if (got <= 0)
-            return expected.isEmpty();
-        shown.append(buffer, got);
-    }
-    return true;
-}
-
-QList<QByteArray> programWords(const QStringList& arguments) {
-    QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
-    for (const QString& argument : arguments)
-        words.append(QFile::encodeName(argument));
-    return words;
-}
-
-// Points into words, which must outlive it.
-std::vector<char*> argvOf(QList<QByteArray>& words) {
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
-// The program with a terminal as its standard input and error, as a user starts
-// it; typed goes in once the prompt is shown.
-TerminalRun runOnATerminal(const QStringList& arguments, const QByteArray& typed) {
-    TerminalRun run;
-    int terminal = -1;
-    int side = -1;
-    int output[2] = {-1, -1};
-    if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0 || ::pipe(output) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, side, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, side, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    QList<QByteArray> words = programWords(arguments);
-    std::vector<char*> argv = argvOf(words);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(side);
-    ::close(output[1]);
-    if (spawned == 0 && readTerminal(terminal, run.shown, QStringLiteral("Ключ: ").toUtf8())) {
-        [[maybe_unused]] const ssize_t sent = ::write(terminal, typed.constData(), typed.size());
-        readTerminal(terminal, run.shown, {});
-        QFile result;
-        if (result.open(output[0], QIODevice::ReadOnly))
-            run.output = result.readAll();
-    }
-    int status = 0;
-    if (spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    ::close(output[0]);
-    ::close(terminal);
-    return run;
+// What run gives while no file of this process may grow past bytes.
+Run withFileSizeLimit(rlim_t bytes, const std::function<Run()>& run) {
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit limited{bytes, saved.rlim_max};
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    const sighandler_t oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const Run result = run();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
 }
 
 bool echoes(int terminal) {
@@ -401,7 +259,7 @@ private slots:
     void theKeyTypedOnATerminalIsNotShown() {
         writeFile(path("plain.txt"), everyCode());
         const TerminalRun run = runOnATerminal({"encrypt", "--key-file", "-", path("plain.txt")},
-                                               fileKey.toUtf8() + '\n');
+                                               {fileKey.toUtf8() + '\n', TerminalOutput::none, {}});
         QCOMPARE(run.status, cli::exitDone);
         QVERIFY2(!run.shown.contains(fileKey.toUtf8()), run.shown.constData());
         QCOMPARE(run.output, cipheredBytes(everyCode(), fileKey));
@@ -547,7 +405,9 @@ private slots:
         QFETCH(int, signal);
         QFETCH(bool, typed);
         writeFile(path("plain.txt"), everyCode());
-        ProgramOnItsOwnTerminal program({"encrypt", "--key-file", "-", path("plain.txt")});
+        // Into a file: the cipher does not go onto the terminal.
+        ProgramOnItsOwnTerminal program(
+            {"encrypt", "--key-file", "-", path("plain.txt"), "-o", path("out.txt")});
         QVERIFY(program.child > 0);
         QVERIFY(echoes(program.side));
         QByteArray shown;
@@ -763,11 +623,13 @@ private slots:
         QVERIFY(QFile::setPermissions(path("locked.txt"), QFileDevice::Permissions()));
         const bool rootReadsAnything = ::geteuid() == 0;
         QVERIFY(QDir().mkpath(path("folder.txt")));
-        platform::overrideRoomPerFileForTests(1000);
 
-        const Run run = runCli({"encrypt", "--force", "--output-dir", folder, path("good1.txt"),
-                                path("missing.txt"), path("folder.txt"), path("locked.txt"),
-                                path("big.txt"), path("good2.txt")});
+        // A file may not grow past 1000 bytes, as a quota stops it.
+        const Run run = withFileSizeLimit(1000, [&] {
+            return runCli({"encrypt", "--force", "--output-dir", folder, path("good1.txt"),
+                           path("missing.txt"), path("folder.txt"), path("locked.txt"),
+                           path("big.txt"), path("good2.txt")});
+        });
         QCOMPARE(run.status, cli::exitSomeFailed);
         for (const QString& good : QStringList{"good1.txt", "good2.txt"}) {
             QCOMPARE(contentsOf(QDir(folder).filePath(good)),
@@ -779,7 +641,7 @@ private slots:
             qPrintable(run.errors));
         QVERIFY2(run.errors.contains(QStringLiteral("«%1» — это папка").arg(path("folder.txt"))),
                  qPrintable(run.errors));
-        QVERIFY2(run.errors.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) &&
+        QVERIFY2(run.errors.contains(QString::fromLocal8Bit(std::strerror(EFBIG))) &&
                      run.errors.contains(QDir(folder).filePath("big.txt")),
                  qPrintable(run.errors));
         if (!rootReadsAnything) {
@@ -814,7 +676,7 @@ private slots:
         const Run refused = runCli({"encrypt"}, withNuls);
         QCOMPARE(refused.status, cli::exitSomeFailed);
         QVERIFY(refused.output.isEmpty());
-        QVERIFY2(refused.errors.contains(QStringLiteral("знаков с кодом 0 — 3")) &&
+        QVERIFY2(refused.errors.contains(QStringLiteral("знак с кодом 0 на месте 2")) &&
                      refused.errors.contains(QStringLiteral("не вернёт")) &&
                      refused.errors.contains(QStringLiteral("--allow-nul")),
                  qPrintable(refused.errors));
