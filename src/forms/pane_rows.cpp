@@ -30,60 +30,13 @@ qreal GlyphAdvances::of(QStringView character) {
 
 namespace {
 
-// Line-break opportunities of the shown text, found a window at a time: the
-// rules look at a few characters on either side, so the edges of a window are
-// not trusted.
-class BreakWindows {
-public:
-    explicit BreakWindows(QStringView text) : text_(text) {}
-
-    // Whether a row may end before position.
-    bool allowedBefore(qsizetype position) {
-        ensure(position);
-        return flags_[std::size_t(position - start_)] != 0;
-    }
-    bool mandatoryBefore(qsizetype position) {
-        ensure(position);
-        return flags_[std::size_t(position - start_)] == mandatory;
-    }
-
-private:
-    static constexpr qsizetype context = 16;
-    static constexpr qsizetype length = 2048;
-    static constexpr char mandatory = 2;
-
-    void ensure(qsizetype position) {
-        if (position >= start_ && position < trustedEnd_)
-            return;
-        start_ = std::max<qsizetype>(0, position - context);
-        const qsizetype end = std::min(text_.size(), position + length);
-        trustedEnd_ = end == text_.size() ? end + 1 : end - context;
-        QString window(end - start_, Qt::Uninitialized);
-        for (qsizetype index = start_; index < end; ++index) {
-            const bool lineEnd = isCrLfAt(text_, index) || isCrLfAt(text_, index - 1);
-            window[index - start_] = lineEnd ? text_[index] : shownUnit(text_[index]);
-        }
-        flags_.assign(std::size_t(end - start_ + 1), 0);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window);
-        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
-            flags_[std::size_t(at)] =
-                finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? mandatory : 1;
-        }
-    }
-
-    QStringView text_;
-    qsizetype start_ = 0;
-    qsizetype trustedEnd_ = 0;
-    std::vector<char> flags_;
-};
-
 // Rows break as a text layout wraps at word boundaries or anywhere: at the last
 // opportunity that fits, else before the character that does not; spaces at the
 // end of a row may stand past its edge.
 class RowScanner {
 public:
-    RowScanner(QStringView text, GlyphAdvances& advances, qreal width)
-        : text_(text), breaks_(text), advances_(advances), width_(width) {}
+    RowScanner(QStringView text, LineBreaks& breaks, GlyphAdvances& advances, qreal width)
+        : text_(text), breaks_(breaks), advances_(advances), width_(width) {}
 
     // -1 when the row is the last one.
     qsizetype nextRowStart(qsizetype rowStart) {
@@ -122,54 +75,87 @@ public:
 
 private:
     QStringView text_;
-    BreakWindows breaks_;
+    LineBreaks& breaks_;
     GlyphAdvances& advances_;
     qreal width_;
 };
 
 } // namespace
 
+// Up to the first known opportunity after position, or a window's length.
+void LineBreaks::analyseFrom(qsizetype position) {
+    const auto unknownEnd = std::find_if(flags_.begin() + position, flags_.end(),
+                                         [](Flag flag) { return flag != unknown; });
+    const qsizetype start = std::max<qsizetype>(0, position - context);
+    const qsizetype end = std::min(
+        {text_.size(), qsizetype(unknownEnd - flags_.begin()) + context, position + length});
+    const qsizetype trustedEnd = end == text_.size() ? end + 1 : end - context;
+    QString window(end - start, Qt::Uninitialized);
+    for (qsizetype index = start; index < end; ++index) {
+        const bool lineEnd = isCrLfAt(text_, index) || isCrLfAt(text_, index - 1);
+        window[index - start] = lineEnd ? text_[index] : shownUnit(text_[index]);
+    }
+    std::vector<Flag> found(std::size_t(end - start + 1), none);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window);
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
+        found[std::size_t(at)] =
+            finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? mandatory : allowed;
+    std::copy(found.begin() + (position - start), found.begin() + (trustedEnd - start),
+              flags_.begin() + position);
+}
+
+// Those the edit's surroundings may change are analysed again when asked for.
+void LineBreaks::update(qsizetype position, qsizetype removed, qsizetype inserted) {
+    if (flags_.empty())
+        return;
+    const auto at = flags_.begin() + position;
+    flags_.insert(flags_.erase(at, at + removed), std::size_t(inserted), unknown);
+    const qsizetype from = std::max<qsizetype>(0, position - context);
+    const qsizetype to = std::min(text_.size() + 1, position + inserted + context);
+    std::fill(flags_.begin() + from, flags_.begin() + to, unknown);
+}
+
 void PaneRows::setWidth(qreal width) {
     if (width == width_)
         return;
     width_ = width;
-    invalidate();
+    forgetRows();
 }
 
-void PaneRows::invalidate() {
+void PaneRows::forgetRows() {
     starts_.assign(1, 0);
     complete_ = false;
 }
 
-// Scans from the last known row until a row starts past until, or the text ends.
-void PaneRows::scanFromLast(qsizetype until) {
+void PaneRows::invalidate() {
+    forgetRows();
+    breaks_.invalidate();
+}
+
+void PaneRows::scanFromLast(qsizetype position, int rows) {
     if (complete_)
         return;
-    RowScanner scanner(text_, advances_, width_);
-    for (qsizetype next = scanner.nextRowStart(starts_.back());;
-         next = scanner.nextRowStart(next)) {
+    RowScanner scanner(text_, breaks_, advances_, width_);
+    while (starts_.back() <= position || count() < rows) {
+        const qsizetype next = scanner.nextRowStart(starts_.back());
         if (next < 0) {
             complete_ = true;
             return;
         }
         starts_.push_back(next);
-        if (next > until)
-            return;
     }
 }
 
 void PaneRows::ensureRow(int row) {
-    while (!complete_ && count() <= row + 1)
-        scanFromLast(starts_.back());
+    scanFromLast(-1, row + 2);
 }
 
 void PaneRows::ensurePosition(qsizetype position) {
-    if (!complete_ && starts_.back() <= position)
-        scanFromLast(position);
+    scanFromLast(position, 0);
 }
 
 bool PaneRows::scanOn(qsizetype units) {
-    scanFromLast(starts_.back() + units);
+    scanFromLast(starts_.back() + units, 0);
     return complete_;
 }
 
@@ -180,18 +166,19 @@ int PaneRows::expectedCount() const {
     return count() + int(double(text_.size() - starts_.back()) / perRow);
 }
 
-void PaneRows::update(qsizetype position, qsizetype removed, qsizetype inserted) {
+RowChange PaneRows::update(qsizetype position, qsizetype removed, qsizetype inserted) {
+    breaks_.update(position, removed, inserted);
     const qsizetype shift = inserted - removed;
     const int first = std::max(rowOf(position) - 1, 0);
     if (!complete_ && position >= starts_.back()) {
         starts_.resize(std::size_t(first) + 1);
-        return;
+        return {first, 0, 1, false};
     }
     // Old starts past the edit, where the new rows may meet them.
     auto old = std::upper_bound(starts_.begin(), starts_.end(), position + removed);
     const qsizetype lastKnown = starts_.back() + shift;
     std::vector<qsizetype> fresh;
-    RowScanner scanner(text_, advances_, width_);
+    RowScanner scanner(text_, breaks_, advances_, width_);
     qsizetype next = scanner.nextRowStart(starts_[std::size_t(first)]);
     bool met = false;
     for (; next >= 0; next = scanner.nextRowStart(next)) {
@@ -204,6 +191,7 @@ void PaneRows::update(qsizetype position, qsizetype removed, qsizetype inserted)
         }
         fresh.push_back(next);
     }
+    const RowChange change{first, int(old - starts_.begin()) - first, int(fresh.size()) + 1, met};
     std::vector<qsizetype> tail;
     if (met) {
         tail.assign(old, starts_.end());
@@ -215,6 +203,7 @@ void PaneRows::update(qsizetype position, qsizetype removed, qsizetype inserted)
     starts_.resize(std::size_t(first) + 1);
     starts_.insert(starts_.end(), fresh.begin(), fresh.end());
     starts_.insert(starts_.end(), tail.begin(), tail.end());
+    return change;
 }
 
 qsizetype PaneRows::end(int row) const {

@@ -1,7 +1,8 @@
 // Where a pane's rows start at a given width, found by scanning the exact text:
 // as far as what is shown needs, then on in steps until the whole text is known;
 // kept, and after an edit scanned again only from the row before the edit until
-// the rows meet the old ones.
+// the rows meet the old ones. The line-break opportunities they stop at do not
+// depend on the width, so they are kept across widths and edits.
 #pragma once
 
 #include <QFont>
@@ -27,16 +28,62 @@ private:
     std::array<std::unique_ptr<float[]>, 256> known_;
 };
 
+// Where rows may end in the shown text, analysed a window at a time as the rows
+// reach it: the rules look at a few characters on either side, so the edges of a
+// window are not trusted.
+class LineBreaks {
+public:
+    explicit LineBreaks(const QString& text) : text_(text) {}
+
+    // Forgets every opportunity: the text was replaced.
+    void invalidate() { flags_.clear(); }
+    // As PaneRows::update.
+    void update(qsizetype position, qsizetype removed, qsizetype inserted);
+
+    // Whether a row may end before position.
+    bool allowedBefore(qsizetype position) { return flagAt(position) != none; }
+    bool mandatoryBefore(qsizetype position) { return flagAt(position) == mandatory; }
+
+private:
+    enum Flag : char { none, allowed, mandatory, unknown };
+    static constexpr qsizetype context = 16;
+    static constexpr qsizetype length = 2048;
+
+    Flag flagAt(qsizetype position) {
+        if (flags_.empty())
+            flags_.assign(std::size_t(text_.size() + 1), unknown);
+        if (flags_[std::size_t(position)] == unknown)
+            analyseFrom(position);
+        return flags_[std::size_t(position)];
+    }
+    void analyseFrom(qsizetype position);
+
+    const QString& text_;
+    // One for each position before a unit and one at the end.
+    std::vector<Flag> flags_;
+};
+
+// Which rows an edit laid anew, counted from first: removed old rows gave way to
+// inserted new ones. The rows after them are the old ones moved by inserted -
+// removed, or, unless restKept, no longer known.
+struct RowChange {
+    int first = 0;
+    int removed = 0;
+    int inserted = 0;
+    bool restKept = false;
+};
+
 class PaneRows {
 public:
-    PaneRows(const QString& text, GlyphAdvances& advances) : text_(text), advances_(advances) {}
+    PaneRows(const QString& text, GlyphAdvances& advances)
+        : text_(text), advances_(advances), breaks_(text) {}
 
     void setWidth(qreal width);
     qreal width() const { return width_; }
     // Forgets every row: the text was replaced.
     void invalidate();
     // The text has already changed: removed units at position gave way to inserted ones.
-    void update(qsizetype position, qsizetype removed, qsizetype inserted);
+    RowChange update(qsizetype position, qsizetype removed, qsizetype inserted);
 
     // Scans on until row is known and its end with it, or the text ends.
     void ensureRow(int row);
@@ -59,10 +106,14 @@ public:
     int rowOf(qsizetype position) const;
 
 private:
-    void scanFromLast(qsizetype until);
+    void forgetRows();
+    // Scans on from the last known row until a row starts past position and
+    // rows are known, or the text ends.
+    void scanFromLast(qsizetype position, int rows);
 
     const QString& text_;
     GlyphAdvances& advances_;
+    LineBreaks breaks_;
     qreal width_ = 0;
     std::vector<qsizetype> starts_{0};
     bool complete_ = false;

@@ -77,8 +77,7 @@ void TextPane::setText(const QString& text) {
 
 void TextPane::apply(const PaneEdit& edit) {
     text_.replace(edit.position, edit.removed.size(), edit.inserted);
-    rows().update(edit.position, edit.removed.size(), edit.inserted.size());
-    layouts_.clear();
+    keepLayoutsBeside(rows().update(edit.position, edit.removed.size(), edit.inserted.size()));
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent changed(this, int(edit.position), readable(edit.removed),
                                            readable(edit.inserted));

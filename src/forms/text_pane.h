@@ -120,6 +120,7 @@ private:
     int topRow() const;
     qreal rowWidth() const;
     std::shared_ptr<QTextLayout> layoutRow(int row, bool withPreedit = false) const;
+    void keepLayoutsBeside(const RowChange& change);
     qreal rowHeight(int row) const;
     int rowsFittingFrom(int row, bool upwards) const;
     Row visibleRowAt(qreal y) const;
@@ -141,7 +142,8 @@ private:
     PaneUndo undo_;
     mutable GlyphAdvances advances_;
     mutable PaneRows rows_;
-    // Laid-out rows by number, while neither the text nor the width changes.
+    // Laid-out rows by number, while the width stays and the text is not replaced;
+    // an edit drops only the rows it lays anew.
     mutable std::map<int, std::shared_ptr<QTextLayout>> layouts_;
     QBasicTimer scanning_;
     QBasicTimer blink_;

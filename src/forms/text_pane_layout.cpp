@@ -80,6 +80,20 @@ std::shared_ptr<QTextLayout> TextPane::layoutRow(int row, bool withPreedit) cons
     return layout;
 }
 
+// The rows before the change stay as they were; those after it move.
+void TextPane::keepLayoutsBeside(const RowChange& change) {
+    std::map<int, std::shared_ptr<QTextLayout>> kept;
+    const int after = change.first + change.removed;
+    for (auto& [row, layout] : layouts_) {
+        if (row < change.first)
+            kept.emplace_hint(kept.end(), row, std::move(layout));
+        else if (change.restKept && row >= after)
+            kept.emplace_hint(kept.end(), row + change.inserted - change.removed,
+                              std::move(layout));
+    }
+    layouts_ = std::move(kept);
+}
+
 qreal TextPane::rowHeight(int row) const {
     return layoutRow(row)->lineAt(0).height();
 }
