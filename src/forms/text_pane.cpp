@@ -77,7 +77,16 @@ void TextPane::setText(const QString& text) {
 
 void TextPane::apply(const PaneEdit& edit) {
     text_.replace(edit.position, edit.removed.size(), edit.inserted);
-    keepLayoutsBeside(rows().update(edit.position, edit.removed.size(), edit.inserted.size()));
+    const RowChange change =
+        rows().update(edit.position, edit.removed.size(), edit.inserted.size());
+    keepLayoutsBeside(change);
+    const auto throughEdit = [&](qsizetype position) {
+        return position >= edit.position + edit.removed.size()
+                   ? position + edit.inserted.size() - edit.removed.size()
+                   : std::min(position, edit.position);
+    };
+    paintedPosition_ = throughEdit(paintedPosition_);
+    paintedAnchor_ = throughEdit(paintedAnchor_);
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent changed(this, int(edit.position), readable(edit.removed),
                                            readable(edit.inserted));
@@ -86,6 +95,8 @@ void TextPane::apply(const PaneEdit& edit) {
     position_ = anchor_ = edit.position + edit.inserted.size();
     desiredX_ = -1;
     updateScrollBar();
+    const bool rowsMoved = !change.restKept || change.inserted != change.removed;
+    updateRows(change.first, rowsMoved ? -1 : change.first + change.inserted - 1);
     setCaret(position_, QTextCursor::MoveAnchor);
 }
 

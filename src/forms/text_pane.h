@@ -121,6 +121,9 @@ private:
     qreal rowWidth() const;
     std::shared_ptr<QTextLayout> layoutRow(int row, bool withPreedit = false) const;
     void keepLayoutsBeside(const RowChange& change);
+    void updateRows(int first, int last) const;
+    void updateRowsBetween(qsizetype from, qsizetype to) const;
+    void updateSelectionChange() const;
     qreal rowHeight(int row) const;
     int rowsFittingFrom(int row, bool upwards) const;
     Row visibleRowAt(qreal y) const;
@@ -136,6 +139,9 @@ private:
     qsizetype position_ = 0;
     qsizetype anchor_ = 0;
     qreal desiredX_ = -1;
+    // The caret and the selection as the viewport shows them.
+    qsizetype paintedPosition_ = 0;
+    qsizetype paintedAnchor_ = 0;
     QString preedit_;
     QList<QInputMethodEvent::Attribute> preeditAttributes_;
     int preeditCursor_ = 0;

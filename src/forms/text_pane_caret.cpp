@@ -48,7 +48,7 @@ void TextPane::setCaret(qsizetype position, QTextCursor::MoveMode mode) {
         anchor_ = position_;
     caretMoved();
     ensureCursorVisible();
-    viewport()->update();
+    updateSelectionChange();
 }
 
 void TextPane::caretMoved() {

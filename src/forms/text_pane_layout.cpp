@@ -131,6 +131,28 @@ void TextPane::updateScrollBar() {
         scanning_.start(0, this);
 }
 
+// Rows from first to last, or to the viewport's bottom when last is -1.
+void TextPane::updateRows(int first, int last) const {
+    if (!isVisible())
+        return;
+    const int top = cursorRect(int(rows_.start(first))).top();
+    const int bottom =
+        last < 0 ? viewport()->height() : cursorRect(int(rows_.start(last))).bottom();
+    viewport()->update(QRect(0, top, viewport()->width(), bottom - top + 1));
+}
+
+void TextPane::updateRowsBetween(qsizetype from, qsizetype to) const {
+    updateRows(rowOf(std::min(from, text_.size())), rowOf(std::min(to, text_.size())));
+}
+
+// Where the caret or the selection changed since the viewport last showed them.
+void TextPane::updateSelectionChange() const {
+    const auto [paintedStart, paintedEnd] = std::minmax(paintedPosition_, paintedAnchor_);
+    const auto [start, end] = std::minmax(position_, anchor_);
+    updateRowsBetween(std::min(paintedStart, start), std::max(paintedStart, start));
+    updateRowsBetween(std::min(paintedEnd, end), std::max(paintedEnd, end));
+}
+
 int TextPane::topRow() const {
     const int top = verticalScrollBar()->value();
     return hasRow(top) ? top : rows_.count() - 1;
