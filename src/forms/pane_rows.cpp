@@ -13,19 +13,19 @@ using exact_text::shownUnit;
 
 GlyphAdvances::GlyphAdvances(const QFont& font, QPaintDevice* device) : metrics_(font, device) {}
 
-qreal GlyphAdvances::of(QStringView character) {
-    if (character.size() > 1)
-        return metrics_.horizontalAdvance(character.toString());
-    const char16_t unit = character.front().unicode();
-    std::unique_ptr<float[]>& block = known_[unit >> 8];
-    if (!block) {
-        block = std::make_unique<float[]>(256);
-        std::fill_n(block.get(), 256, -1.0f);
-    }
-    float& advance = block[unit & 0xFF];
-    if (advance < 0)
-        advance = float(metrics_.horizontalAdvance(character.front()));
-    return advance;
+qreal GlyphAdvances::ofSurrogatePair(QStringView pair) const {
+    return metrics_.horizontalAdvance(pair.toString());
+}
+
+const GlyphAdvances::Shown& GlyphAdvances::learn(char16_t unit) {
+    std::unique_ptr<Shown[]>& block = known_[unit >> 8];
+    if (!block)
+        block = std::make_unique<Shown[]>(256);
+    const QChar shown = shownUnit(QChar(unit));
+    Shown& known = block[unit & 0xFF];
+    known.advance = float(metrics_.horizontalAdvance(shown));
+    known.space = shown == u' ' || (shown > u'\x7f' && shown.isSpace());
+    return known;
 }
 
 namespace {
@@ -42,29 +42,33 @@ public:
     qsizetype nextRowStart(qsizetype rowStart) {
         qreal x = 0;
         qsizetype lastBreak = -1;
-        qsizetype index = rowStart;
-        while (index < text_.size()) {
-            if (isCrLfAt(text_, index))
+        const qsizetype size = text_.size();
+        for (qsizetype index = rowStart; index < size;) {
+            const char16_t unit = text_[index].unicode();
+            if (unit == u'\r' && index + 1 < size && text_[index + 1] == u'\n')
                 return index + 2;
-            if (index > rowStart && breaks_.allowedBefore(index)) {
-                if (breaks_.mandatoryBefore(index))
+            if (index > rowStart) {
+                const LineBreaks::Break opportunity = breaks_.before(index);
+                if (opportunity == LineBreaks::mandatory)
                     return index;
-                lastBreak = index;
+                if (opportunity == LineBreaks::allowed)
+                    lastBreak = index;
             }
-            const qsizetype length = index + 1 < text_.size() && text_[index].isHighSurrogate() &&
-                                             text_[index + 1].isLowSurrogate()
-                                         ? 2
-                                         : 1;
-            const QChar shown = shownUnit(text_[index]);
+            qsizetype length = 1;
             qreal advance = 0;
-            const bool space =
-                shown == u' ' || shown == u'\t' || (shown > u'\x7f' && shown.isSpace());
-            if (shown == u'\t')
+            bool space = false;
+            if (unit == u'\t') {
                 advance = (std::floor(x / GlyphAdvances::tabStop) + 1) * GlyphAdvances::tabStop - x;
-            else if (length == 2)
-                advance = advances_.of(text_.sliced(index, 2));
-            else
-                advance = advances_.of(QStringView(&shown, 1));
+                space = true;
+            } else if (QChar::isHighSurrogate(unit) && index + 1 < size &&
+                       text_[index + 1].isLowSurrogate()) {
+                length = 2;
+                advance = advances_.ofSurrogatePair(text_.sliced(index, 2));
+            } else {
+                const GlyphAdvances::Shown& shown = advances_.ofUnit(unit);
+                advance = shown.advance;
+                space = shown.space;
+            }
             if (!space && index > rowStart && x + advance > width_)
                 return lastBreak > rowStart ? lastBreak : index;
             x += advance;
@@ -84,35 +88,33 @@ private:
 
 // Up to the first known opportunity after position, or a window's length.
 void LineBreaks::analyseFrom(qsizetype position) {
-    const auto unknownEnd = std::find_if(flags_.begin() + position, flags_.end(),
-                                         [](Flag flag) { return flag != unknown; });
+    const auto unknownEnd = std::find_if(breaks_.begin() + position, breaks_.end(),
+                                         [](Break known) { return known != unknown; });
     const qsizetype start = std::max<qsizetype>(0, position - context);
     const qsizetype end = std::min(
-        {text_.size(), qsizetype(unknownEnd - flags_.begin()) + context, position + length});
+        {text_.size(), qsizetype(unknownEnd - breaks_.begin()) + context, position + length});
     const qsizetype trustedEnd = end == text_.size() ? end + 1 : end - context;
     QString window(end - start, Qt::Uninitialized);
     for (qsizetype index = start; index < end; ++index) {
         const bool lineEnd = isCrLfAt(text_, index) || isCrLfAt(text_, index - 1);
         window[index - start] = lineEnd ? text_[index] : shownUnit(text_[index]);
     }
-    std::vector<Flag> found(std::size_t(end - start + 1), none);
+    std::vector<Break> found(std::size_t(end - start + 1), none);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window);
     for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
         found[std::size_t(at)] =
             finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? mandatory : allowed;
     std::copy(found.begin() + (position - start), found.begin() + (trustedEnd - start),
-              flags_.begin() + position);
+              breaks_.begin() + position);
 }
 
 // Those the edit's surroundings may change are analysed again when asked for.
 void LineBreaks::update(qsizetype position, qsizetype removed, qsizetype inserted) {
-    if (flags_.empty())
-        return;
-    const auto at = flags_.begin() + position;
-    flags_.insert(flags_.erase(at, at + removed), std::size_t(inserted), unknown);
+    const auto at = breaks_.begin() + position;
+    breaks_.insert(breaks_.erase(at, at + removed), std::size_t(inserted), unknown);
     const qsizetype from = std::max<qsizetype>(0, position - context);
     const qsizetype to = std::min(text_.size() + 1, position + inserted + context);
-    std::fill(flags_.begin() + from, flags_.begin() + to, unknown);
+    std::fill(breaks_.begin() + from, breaks_.begin() + to, unknown);
 }
 
 void PaneRows::setWidth(qreal width) {

@@ -15,17 +15,32 @@
 namespace forms {
 
 // Advances of shown characters in the pane's font, glyph fallback included,
-// looked up once per character.
+// looked up once per unit.
 class GlyphAdvances {
 public:
+    // A unit of the text as it is shown.
+    struct Shown {
+        float advance = -1;
+        // May stand past a row's edge.
+        bool space = false;
+    };
+
     GlyphAdvances(const QFont& font, QPaintDevice* device);
-    qreal of(QStringView character);
+    const Shown& ofUnit(char16_t unit) {
+        const std::unique_ptr<Shown[]>& block = known_[unit >> 8];
+        if (block && block[unit & 0xFF].advance >= 0)
+            return block[unit & 0xFF];
+        return learn(unit);
+    }
+    qreal ofSurrogatePair(QStringView pair) const;
     static constexpr qreal tabStop = 80;
 
 private:
+    const Shown& learn(char16_t unit);
+
     QFontMetricsF metrics_;
     // By the unit's high byte: a text touches few blocks of 256.
-    std::array<std::unique_ptr<float[]>, 256> known_;
+    std::array<std::unique_ptr<Shown[]>, 256> known_;
 };
 
 // Where rows may end in the shown text, analysed a window at a time as the rows
@@ -33,34 +48,31 @@ private:
 // window are not trusted.
 class LineBreaks {
 public:
-    explicit LineBreaks(const QString& text) : text_(text) {}
+    enum Break : char { none, allowed, mandatory, unknown };
+
+    explicit LineBreaks(const QString& text) : text_(text) { invalidate(); }
 
     // Forgets every opportunity: the text was replaced.
-    void invalidate() { flags_.clear(); }
+    void invalidate() { breaks_.assign(std::size_t(text_.size() + 1), unknown); }
     // As PaneRows::update.
     void update(qsizetype position, qsizetype removed, qsizetype inserted);
 
-    // Whether a row may end before position.
-    bool allowedBefore(qsizetype position) { return flagAt(position) != none; }
-    bool mandatoryBefore(qsizetype position) { return flagAt(position) == mandatory; }
+    // Whether and how a row may end before position.
+    Break before(qsizetype position) {
+        if (breaks_[std::size_t(position)] == unknown)
+            analyseFrom(position);
+        return breaks_[std::size_t(position)];
+    }
 
 private:
-    enum Flag : char { none, allowed, mandatory, unknown };
     static constexpr qsizetype context = 16;
     static constexpr qsizetype length = 2048;
 
-    Flag flagAt(qsizetype position) {
-        if (flags_.empty())
-            flags_.assign(std::size_t(text_.size() + 1), unknown);
-        if (flags_[std::size_t(position)] == unknown)
-            analyseFrom(position);
-        return flags_[std::size_t(position)];
-    }
     void analyseFrom(qsizetype position);
 
     const QString& text_;
     // One for each position before a unit and one at the end.
-    std::vector<Flag> flags_;
+    std::vector<Break> breaks_;
 };
 
 // Which rows an edit laid anew, counted from first: removed old rows gave way to
