@@ -193,7 +193,15 @@ RowChange PaneRows::update(qsizetype position, qsizetype removed, qsizetype inse
         }
         fresh.push_back(next);
     }
-    const RowChange change{first, int(old - starts_.begin()) - first, int(fresh.size()) + 1, met};
+    RowChange change{first, int(old - starts_.begin()) - first, int(fresh.size()) + 1, met};
+    // The row before the edit's still ends where it did.
+    const std::size_t edited = std::size_t(first) + 1;
+    if (edited < starts_.size() && starts_[edited] <= position && !fresh.empty() &&
+        fresh.front() == starts_[edited]) {
+        ++change.first;
+        --change.removed;
+        --change.inserted;
+    }
     std::vector<qsizetype> tail;
     if (met) {
         tail.assign(old, starts_.end());

@@ -125,6 +125,7 @@ private:
     void updateRowsBetween(qsizetype from, qsizetype to) const;
     void updateSelectionChange() const;
     qreal rowHeight(int row) const;
+    qreal rowTop(int row) const;
     int rowsFittingFrom(int row, bool upwards) const;
     Row visibleRowAt(qreal y) const;
     qsizetype wordStartBefore(qsizetype position) const;

@@ -135,10 +135,9 @@ void TextPane::updateScrollBar() {
 void TextPane::updateRows(int first, int last) const {
     if (!isVisible())
         return;
-    const int top = cursorRect(int(rows_.start(first))).top();
-    const int bottom =
-        last < 0 ? viewport()->height() : cursorRect(int(rows_.start(last))).bottom();
-    viewport()->update(QRect(0, top, viewport()->width(), bottom - top + 1));
+    const qreal top = rowTop(first);
+    const qreal bottom = last < 0 ? viewport()->height() : rowTop(last) + rowHeight(last);
+    viewport()->update(QRectF(0, top, viewport()->width(), bottom - top).toAlignedRect());
 }
 
 void TextPane::updateRowsBetween(qsizetype from, qsizetype to) const {
@@ -173,20 +172,22 @@ TextPane::Row TextPane::visibleRowAt(qreal y) const {
     }
 }
 
-QRect TextPane::cursorRect(int position) const {
-    const int row = rowOf(position);
+qreal TextPane::rowTop(int row) const {
     const int first = topRow();
     qreal top = first == 0 ? margin : 0;
     // Out of view, rows count as high as the first one in view: laying out every
     // row between would cost what the pane saves.
-    if (row < first) {
-        top -= (first - row) * rowHeight(first);
-    } else {
-        int at = first;
-        for (; at < row && top < viewport()->height(); ++at)
-            top += rowHeight(at);
-        top += (row - at) * rowHeight(first);
-    }
+    if (row < first)
+        return top - (first - row) * rowHeight(first);
+    int at = first;
+    for (; at < row && top < viewport()->height(); ++at)
+        top += rowHeight(at);
+    return top + (row - at) * rowHeight(first);
+}
+
+QRect TextPane::cursorRect(int position) const {
+    const int row = rowOf(position);
+    const qreal top = rowTop(row);
     const auto layout = layoutRow(row);
     const QTextLine line = layout->lineAt(0);
     const qreal x = margin + line.cursorToX(int(position - rows_.start(row)));
