@@ -38,19 +38,25 @@ public:
     RowScanner(QStringView text, LineBreaks& breaks, GlyphAdvances& advances, qreal width)
         : text_(text), breaks_(breaks), advances_(advances), width_(width) {}
 
-    // -1 when the row is the last one.
-    qsizetype nextRowStart(qsizetype rowStart) {
+    struct RowEnd {
+        // -1 when the row is the last one.
+        qsizetype next;
+        RowReach reach;
+    };
+
+    RowEnd nextRow(qsizetype rowStart) {
         qreal x = 0;
         qsizetype lastBreak = -1;
+        RowReach reach;
         const qsizetype size = text_.size();
         for (qsizetype index = rowStart; index < size;) {
             const char16_t unit = text_[index].unicode();
             if (unit == u'\r' && index + 1 < size && text_[index + 1] == u'\n')
-                return index + 2;
+                return {index + 2, reach};
             if (index > rowStart) {
                 const LineBreaks::Break opportunity = breaks_.before(index);
                 if (opportunity == LineBreaks::mandatory)
-                    return index;
+                    return {index, reach};
                 if (opportunity == LineBreaks::allowed)
                     lastBreak = index;
             }
@@ -69,12 +75,17 @@ public:
                 advance = shown.advance;
                 space = shown.space;
             }
-            if (!space && index > rowStart && x + advance > width_)
-                return lastBreak > rowStart ? lastBreak : index;
+            if (!space && index > rowStart) {
+                if (x + advance > width_) {
+                    reach.overflow = x + advance;
+                    return {lastBreak > rowStart ? lastBreak : index, reach};
+                }
+                reach.fitted = x + advance;
+            }
             x += advance;
             index += length;
         }
-        return -1;
+        return {-1, reach};
     }
 
 private:
@@ -121,12 +132,56 @@ void PaneRows::setWidth(qreal width) {
     if (width == width_)
         return;
     width_ = width;
-    forgetRows();
+    refit();
 }
 
 void PaneRows::forgetRows() {
     starts_.assign(1, 0);
+    reaches_.assign(1, {});
     complete_ = false;
+}
+
+// Old rows are taken while they start where the new ones do and hold at the new
+// width; the others are scanned again. Rows that stop meeting the old ones, as in
+// a long line that wraps anywhere, are left to be scanned when asked for.
+void PaneRows::refit() {
+    constexpr int maxMissed = 64;
+    const std::vector<qsizetype> oldStarts = std::move(starts_);
+    const std::vector<RowReach> oldReaches = std::move(reaches_);
+    const bool wasComplete = complete_;
+    forgetRows();
+    RowScanner scanner(text_, breaks_, advances_, width_);
+    std::size_t old = 0;
+    for (int missed = 0; missed <= maxMissed;) {
+        const qsizetype start = starts_.back();
+        while (old < oldStarts.size() && oldStarts[old] < start)
+            ++old;
+        const bool meets = old < oldStarts.size() && oldStarts[old] == start;
+        if (!meets && old == oldStarts.size() && !wasComplete)
+            return;
+        const bool ended = old + 1 < oldStarts.size() || wasComplete;
+        RowScanner::RowEnd end{};
+        if (meets && ended && oldReaches[old].holdsAt(width_)) {
+            end = {old + 1 < oldStarts.size() ? oldStarts[old + 1] : -1, oldReaches[old]};
+            missed = 0;
+        } else {
+            end = scanner.nextRow(start);
+            ++missed;
+        }
+        if (!appendRow(end.next, end.reach))
+            return;
+    }
+}
+
+bool PaneRows::appendRow(qsizetype next, const RowReach& reach) {
+    reaches_.back() = reach;
+    if (next < 0) {
+        complete_ = true;
+        return false;
+    }
+    starts_.push_back(next);
+    reaches_.emplace_back();
+    return true;
 }
 
 void PaneRows::invalidate() {
@@ -139,12 +194,9 @@ void PaneRows::scanFromLast(qsizetype position, int rows) {
         return;
     RowScanner scanner(text_, breaks_, advances_, width_);
     while (starts_.back() <= position || count() < rows) {
-        const qsizetype next = scanner.nextRowStart(starts_.back());
-        if (next < 0) {
-            complete_ = true;
+        const RowScanner::RowEnd end = scanner.nextRow(starts_.back());
+        if (!appendRow(end.next, end.reach))
             return;
-        }
-        starts_.push_back(next);
     }
 }
 
@@ -174,16 +226,24 @@ RowChange PaneRows::update(qsizetype position, qsizetype removed, qsizetype inse
     const int first = std::max(rowOf(position) - 1, 0);
     if (!complete_ && position >= starts_.back()) {
         starts_.resize(std::size_t(first) + 1);
+        reaches_.resize(std::size_t(first) + 1);
         return {first, 0, 1, false};
     }
     // Old starts past the edit, where the new rows may meet them.
     auto old = std::upper_bound(starts_.begin(), starts_.end(), position + removed);
     const qsizetype lastKnown = starts_.back() + shift;
     std::vector<qsizetype> fresh;
+    // Of the row first and of each fresh one.
+    std::vector<RowReach> freshReaches;
     RowScanner scanner(text_, breaks_, advances_, width_);
-    qsizetype next = scanner.nextRowStart(starts_[std::size_t(first)]);
+    qsizetype next = starts_[std::size_t(first)];
     bool met = false;
-    for (; next >= 0; next = scanner.nextRowStart(next)) {
+    for (;;) {
+        const RowScanner::RowEnd end = scanner.nextRow(next);
+        freshReaches.push_back(end.reach);
+        next = end.next;
+        if (next < 0)
+            break;
         if (next > position + inserted) {
             while (old != starts_.end() && *old + shift < next)
                 ++old;
@@ -203,16 +263,23 @@ RowChange PaneRows::update(qsizetype position, qsizetype removed, qsizetype inse
         --change.inserted;
     }
     std::vector<qsizetype> tail;
+    std::vector<RowReach> tailReaches;
     if (met) {
         tail.assign(old, starts_.end());
         for (qsizetype& start : tail)
             start += shift;
+        tailReaches.assign(reaches_.begin() + (old - starts_.begin()), reaches_.end());
     } else {
         complete_ = next < 0;
+        if (!complete_)
+            freshReaches.back() = {};
     }
     starts_.resize(std::size_t(first) + 1);
     starts_.insert(starts_.end(), fresh.begin(), fresh.end());
     starts_.insert(starts_.end(), tail.begin(), tail.end());
+    reaches_.resize(std::size_t(first));
+    reaches_.insert(reaches_.end(), freshReaches.begin(), freshReaches.end());
+    reaches_.insert(reaches_.end(), tailReaches.begin(), tailReaches.end());
     return change;
 }
 

@@ -1,14 +1,16 @@
 // Where a pane's rows start at a given width, found by scanning the exact text:
 // as far as what is shown needs, then on in steps until the whole text is known;
 // kept, and after an edit scanned again only from the row before the edit until
-// the rows meet the old ones. The line-break opportunities they stop at do not
-// depend on the width, so they are kept across widths and edits.
+// the rows meet the old ones. At another width a row keeps its end while it still
+// fits and what ended it still does not. The line-break opportunities rows stop
+// at do not depend on the width, so they are kept across widths and edits.
 #pragma once
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QString>
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -85,6 +87,14 @@ struct RowChange {
     bool restKept = false;
 };
 
+// The widths at which a row ends where it does: from the width its characters
+// need, up to that at which the character that ended it would fit.
+struct RowReach {
+    qreal fitted = 0;
+    qreal overflow = std::numeric_limits<qreal>::infinity();
+    bool holdsAt(qreal width) const { return fitted <= width && width < overflow; }
+};
+
 class PaneRows {
 public:
     PaneRows(const QString& text, GlyphAdvances& advances)
@@ -119,6 +129,10 @@ public:
 
 private:
     void forgetRows();
+    void refit();
+    // Ends the last row before next, -1 at the end of the text; false once the
+    // text is complete.
+    bool appendRow(qsizetype next, const RowReach& reach);
     // Scans on from the last known row until a row starts past position and
     // rows are known, or the text ends.
     void scanFromLast(qsizetype position, int rows);
@@ -128,6 +142,8 @@ private:
     LineBreaks breaks_;
     qreal width_ = 0;
     std::vector<qsizetype> starts_{0};
+    // One for each row; known once the row after it is, or the text is complete.
+    std::vector<RowReach> reaches_{1};
     bool complete_ = false;
 };
 

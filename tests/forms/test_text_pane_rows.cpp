@@ -144,6 +144,22 @@ private slots:
                    onScreen(*shown.pane);
                    type(*shown.pane, u"жжжжж жжж"_s);
                });
+        // Some rows keep their ends at the new width, others do not.
+        QTest::newRow("pane 4 px wider, then 9 px narrower")
+            << prose() << Change([](ShownPane& shown) {
+                   for (const int change : {4, -9}) {
+                       shown.window.resize(shown.window.width() + change, shown.window.height());
+                       onScreen(*shown.pane);
+                   }
+               });
+        QTest::newRow("pane narrower by steps, the caret in the middle")
+            << proseInLines() << Change([](ShownPane& shown) {
+                   caretAt(*shown.pane, shown.pane->textLength() / 2);
+                   for (int step = 0; step < 6; ++step) {
+                       shown.window.resize(shown.window.width() - 3, shown.window.height());
+                       onScreen(*shown.pane);
+                   }
+               });
         QTest::newRow("text replaced whole after an edit")
             << prose() << Change([](ShownPane& shown) {
                    caretAt(*shown.pane, 100);
