@@ -145,9 +145,9 @@ private slots:
                    type(*shown.pane, u"жжжжж жжж"_s);
                });
         // Some rows keep their ends at the new width, others do not.
-        QTest::newRow("pane 4 px wider, then 9 px narrower")
+        QTest::newRow("pane 4 px wider, 9 px narrower, 30 px wider, 31 px narrower")
             << prose() << Change([](ShownPane& shown) {
-                   for (const int change : {4, -9}) {
+                   for (const int change : {4, -9, 30, -31}) {
                        shown.window.resize(shown.window.width() + change, shown.window.height());
                        onScreen(*shown.pane);
                    }
