@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <functional>
+#include <vector>
 
 using namespace text_pane_fixture;
 
@@ -62,6 +63,15 @@ void press(TextPane& pane, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
 void caretAt(TextPane& pane, int position) {
     pane.setSelection(position, position);
     onScreen(pane);
+}
+
+Change resizedBy(const std::vector<int>& changes) {
+    return [changes](ShownPane& shown) {
+        for (const int change : changes) {
+            shown.window.resize(shown.window.width() + change, shown.window.height());
+            onScreen(*shown.pane);
+        }
+    };
 }
 
 } // namespace
@@ -144,14 +154,11 @@ private slots:
                    onScreen(*shown.pane);
                    type(*shown.pane, u"жжжжж жжж"_s);
                });
-        // Some rows keep their ends at the new width, others do not.
-        QTest::newRow("pane 4 px wider, 9 px narrower, 30 px wider, 31 px narrower")
-            << prose() << Change([](ShownPane& shown) {
-                   for (const int change : {4, -9, 30, -31}) {
-                       shown.window.resize(shown.window.width() + change, shown.window.height());
-                       onScreen(*shown.pane);
-                   }
-               });
+        // Some rows keep their ends at each new width, others do not.
+        QTest::newRow("pane 4 px wider, 9 px narrower, 30 px wider")
+            << prose() << resizedBy({4, -9, 30});
+        QTest::newRow("pane 4 px narrower, 9 px wider, 40 px narrower")
+            << prose() << resizedBy({-4, 9, -40});
         QTest::newRow("pane narrower by steps, the caret in the middle")
             << proseInLines() << Change([](ShownPane& shown) {
                    caretAt(*shown.pane, shown.pane->textLength() / 2);
