@@ -99,24 +99,28 @@ private:
 
 // Up to the first known opportunity after position, or a window's length.
 void LineBreaks::analyseFrom(qsizetype position) {
-    const auto unknownEnd = std::find_if(breaks_.begin() + position, breaks_.end(),
-                                         [](Break known) { return known != unknown; });
+    const auto from = breaks_.begin() + position;
+    const auto known = std::find_if(from, from + std::min(length, text_.size() + 1 - position),
+                                    [](Break known) { return known != unknown; });
     const qsizetype start = std::max<qsizetype>(0, position - context);
-    const qsizetype end = std::min(
-        {text_.size(), qsizetype(unknownEnd - breaks_.begin()) + context, position + length});
+    const qsizetype end = std::min(text_.size(), qsizetype(known - breaks_.begin()) + context);
     const qsizetype trustedEnd = end == text_.size() ? end + 1 : end - context;
     QString window(end - start, Qt::Uninitialized);
+    const QChar* units = text_.constData();
     for (qsizetype index = start; index < end; ++index) {
-        const bool lineEnd = isCrLfAt(text_, index) || isCrLfAt(text_, index - 1);
-        window[index - start] = lineEnd ? text_[index] : shownUnit(text_[index]);
+        const bool lineEnd =
+            (units[index] == u'\r' && index + 1 < text_.size() && units[index + 1] == u'\n') ||
+            (units[index] == u'\n' && index > 0 && units[index - 1] == u'\r');
+        window[index - start] = lineEnd ? units[index] : shownUnit(units[index]);
     }
-    std::vector<Break> found(std::size_t(end - start + 1), none);
+    std::fill(from, breaks_.begin() + trustedEnd, none);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window);
-    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
-        found[std::size_t(at)] =
-            finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? mandatory : allowed;
-    std::copy(found.begin() + (position - start), found.begin() + (trustedEnd - start),
-              breaks_.begin() + position);
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+        if (start + at >= position && start + at < trustedEnd)
+            breaks_[std::size_t(start + at)] =
+                finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? mandatory
+                                                                               : allowed;
+    }
 }
 
 // Those the edit's surroundings may change are analysed again when asked for.

@@ -68,7 +68,7 @@ public:
 
 private:
     static constexpr qsizetype context = 16;
-    static constexpr qsizetype length = 2048;
+    static constexpr qsizetype length = 8192;
 
     void analyseFrom(qsizetype position);
 
