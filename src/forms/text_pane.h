@@ -149,8 +149,8 @@ private:
     PaneUndo undo_;
     mutable GlyphAdvances advances_;
     mutable PaneRows rows_;
-    // Laid-out rows by number, while the width stays and the text is not replaced;
-    // an edit drops only the rows it lays anew.
+    // Laid-out rows by number, while the text is not replaced; an edit drops only
+    // the rows it lays anew, a new width those it ends elsewhere.
     mutable std::map<int, std::shared_ptr<QTextLayout>> layouts_;
     QBasicTimer scanning_;
     QBasicTimer blink_;

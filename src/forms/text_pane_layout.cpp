@@ -6,6 +6,7 @@
 
 #include <QScrollBar>
 #include <algorithm>
+#include <vector>
 
 namespace forms {
 
@@ -16,10 +17,26 @@ qreal TextPane::rowWidth() const {
     return std::max<qreal>(viewport()->width() - 2 * margin, 1);
 }
 
+// A row laid out does not depend on the width: those that span the same text at
+// the new width are kept.
 PaneRows& TextPane::rows() const {
-    if (rowWidth() != rows_.width()) {
-        rows_.setWidth(rowWidth());
-        layouts_.clear();
+    if (rowWidth() == rows_.width())
+        return rows_;
+    struct Span {
+        qsizetype start;
+        qsizetype end;
+        std::shared_ptr<QTextLayout> layout;
+    };
+    std::vector<Span> laidOut;
+    for (auto& [row, layout] : layouts_)
+        laidOut.push_back({rows_.start(row), rows_.end(row), std::move(layout)});
+    layouts_.clear();
+    rows_.setWidth(rowWidth());
+    for (Span& span : laidOut) {
+        const int row = rows_.rowOf(span.start);
+        const bool ended = row + 1 < rows_.count() || rows_.isComplete();
+        if (rows_.start(row) == span.start && ended && rows_.end(row) == span.end)
+            layouts_.emplace(row, std::move(span.layout));
     }
     return rows_;
 }
