@@ -225,26 +225,26 @@ template <class Subject> void selectAll(benchmark::State& state, Text kind) {
     }
 }
 
-// Each operation on the pane and on QPlainTextEdit, for each of the three texts.
-#define PANE_BENCHMARK(Operation, run)                                                             \
+// An operation on the pane and on QPlainTextEdit.
+#define PANE_PAIR(Operation, run)                                                                  \
     void BM_##Operation##_Pane(benchmark::State& state, Text kind) {                               \
         run<PaneSubject>(state, kind);                                                             \
     }                                                                                              \
     void BM_##Operation##_PlainTextEdit(benchmark::State& state, Text kind) {                      \
         run<PlainTextEditSubject>(state, kind);                                                    \
-    }                                                                                              \
-    BENCHMARK_CAPTURE(BM_##Operation##_Pane, one_block, Text::oneBlock)                            \
-        ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, one_block, Text::oneBlock)                   \
-        ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_Pane, three_blocks, Text::threeBlocks)                      \
-        ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, three_blocks, Text::threeBlocks)             \
-        ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_Pane, plain_lines, Text::plainLines)                        \
-        ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, plain_lines, Text::plainLines)               \
-        ->Unit(benchmark::kMillisecond);
+    }
+
+// Both on one text.
+#define PANE_PAIR_ON(Operation, name, kind)                                                        \
+    BENCHMARK_CAPTURE(BM_##Operation##_Pane, name, kind)->Unit(benchmark::kMillisecond);           \
+    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, name, kind)->Unit(benchmark::kMillisecond);
+
+// Sent directly, on each of the three texts.
+#define PANE_BENCHMARK(Operation, run)                                                             \
+    PANE_PAIR(Operation, run)                                                                      \
+    PANE_PAIR_ON(Operation, one_block, Text::oneBlock)                                             \
+    PANE_PAIR_ON(Operation, three_blocks, Text::threeBlocks)                                       \
+    PANE_PAIR_ON(Operation, plain_lines, Text::plainLines)
 
 template <class Subject> void keystrokeAtStart(benchmark::State& state, Text kind) {
     keystrokeAt<Subject>(state, kind, 0.0);
@@ -361,23 +361,11 @@ template <class Subject> void pasteFullPane(benchmark::State& state, Text kind) 
     }
 }
 
-// Each on the pane and on QPlainTextEdit, for a full pane in one block and in
-// lines of prose.
+// Posted, on a full pane in one block and in lines of prose.
 #define POSTED_PANE_BENCHMARK(Operation, run)                                                      \
-    void BM_##Operation##_Pane(benchmark::State& state, Text kind) {                               \
-        run<PaneSubject>(state, kind);                                                             \
-    }                                                                                              \
-    void BM_##Operation##_PlainTextEdit(benchmark::State& state, Text kind) {                      \
-        run<PlainTextEditSubject>(state, kind);                                                    \
-    }                                                                                              \
-    BENCHMARK_CAPTURE(BM_##Operation##_Pane, one_block, Text::oneBlock)                            \
-        ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, one_block, Text::oneBlock)                   \
-        ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_Pane, plain_lines, Text::plainLines)                        \
-        ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK_CAPTURE(BM_##Operation##_PlainTextEdit, plain_lines, Text::plainLines)               \
-        ->Unit(benchmark::kMillisecond);
+    PANE_PAIR(Operation, run)                                                                      \
+    PANE_PAIR_ON(Operation, one_block, Text::oneBlock)                                             \
+    PANE_PAIR_ON(Operation, plain_lines, Text::plainLines)
 
 POSTED_PANE_BENCHMARK(KeystrokeInMiddle, keystrokeInMiddle)
 POSTED_PANE_BENCHMARK(TenKeysInBurst, tenKeysInBurst)

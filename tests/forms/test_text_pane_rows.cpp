@@ -18,22 +18,23 @@ namespace {
 using Change = std::function<void(ShownPane&)>;
 
 // Numbered, so that a row shown in another's place cannot look the same.
-QString prose() {
+QString numbered(const QString& sentence, int count) {
     QString text;
-    for (int sentence = 1; sentence <= 12; ++sentence)
-        text += QStringLiteral("%1. Утром над рекой стоял туман, и лодки у причала казались "
-                               "серыми тенями на воде. ")
-                    .arg(sentence);
+    for (int number = 1; number <= count; ++number)
+        text += sentence.arg(number);
     return text;
 }
 
+QString prose() {
+    return numbered(QStringLiteral("%1. Утром над рекой стоял туман, и лодки у причала казались "
+                                   "серыми тенями на воде. "),
+                    12);
+}
+
 QString proseInLines() {
-    QString text;
-    for (int line = 1; line <= 30; ++line)
-        text += QStringLiteral("%1. Старик сидел на крыльце, чинил сеть и рассказывал внукам о "
-                               "далёких северных морях.\r\n")
-                    .arg(line);
-    return text;
+    return numbered(QStringLiteral("%1. Старик сидел на крыльце, чинил сеть и рассказывал "
+                                   "внукам о далёких северных морях.\r\n"),
+                    30);
 }
 
 // The viewport as the window system shows it once the paints asked for are done.
