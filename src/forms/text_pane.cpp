@@ -76,9 +76,10 @@ void TextPane::setText(const QString& text) {
 }
 
 void TextPane::apply(const PaneEdit& edit) {
+    // At the present width while the rows still describe the text they were made of.
+    PaneRows& known = rows();
     text_.replace(edit.position, edit.removed.size(), edit.inserted);
-    const RowChange change =
-        rows().update(edit.position, edit.removed.size(), edit.inserted.size());
+    const RowChange change = known.update(edit.position, edit.removed.size(), edit.inserted.size());
     keepLayoutsBeside(change);
     const auto throughEdit = [&](qsizetype position) {
         return position >= edit.position + edit.removed.size()

@@ -1,6 +1,7 @@
 // What the pane keeps from before an edit, a caret move, a resize or a new text,
 // row layouts and the pixels of rows it does not repaint, shows what a pane given
-// the same text afresh shows: both compared as they stand on the screen.
+// the same text afresh shows: both compared as they stand on the screen, or, for
+// a pane never shown, where each position stands.
 #include "test_main.h"
 #include "text_pane_fixture.h"
 
@@ -198,6 +199,19 @@ private slots:
                    onScreen(*shown.pane);
                    press(*shown.pane, Qt::Key_Left);
                });
+    }
+
+    // Never shown nor given a text, the pane first meets its width in its first
+    // edit: the rows it had were of the empty text before it.
+    void firstEditBeforeShownLaysRowsOfTheNewText() {
+        TextPane edited;
+        edited.resize(300, 200);
+        edited.insertPlainText(prose());
+        TextPane afresh;
+        afresh.resize(300, 200);
+        afresh.setText(edited.text());
+        for (int position = 0; position <= edited.textLength(); ++position)
+            QCOMPARE(edited.cursorRect(position), afresh.cursorRect(position));
     }
 
     void keptRowsShowAsAfresh() {
