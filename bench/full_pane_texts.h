@@ -1,6 +1,6 @@
 // Full panes as the benchmarks use them: what the cipher writes (any code from 1
 // to 255 of the code page, lone CR and LF included, the same text on every run),
-// in three blocks or in one, and Russian prose in CR LF lines.
+// in three blocks or in one, and Russian prose in CR LF lines of about 80 characters.
 #pragma once
 
 #include "platform/code_page.h"
@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <cstdint>
+#include <iterator>
 
 inline constexpr int fullPaneLength = 65500;
 
@@ -31,10 +32,23 @@ inline QString cipherLikeTextInOneBlock() {
 }
 
 inline QString plainLinesText() {
-    const QString line =
-        QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n");
+    const QString lines[] = {
+        QStringLiteral(
+            "Утром над рекой стоял туман, и лодки у причала казались серыми тенями на воде.\r\n"),
+        QStringLiteral("Старик сидел на крыльце, чинил сеть и рассказывал внукам о далёких "
+                       "северных морях.\r\n"),
+        QStringLiteral("К полудню ветер разогнал облака, солнце осветило поле, и в деревне запахло "
+                       "хлебом.\r\n"),
+        QStringLiteral(
+            "Почтальон привёз письмо из города: сестра писала, что приедет к осени с детьми.\r\n"),
+        QStringLiteral(
+            "Вечером все собрались за длинным столом, пили чай с мёдом и говорили о погоде.\r\n"),
+        QStringLiteral("Когда стемнело, на небе зажглись звёзды, а за лесом долго лаяли соседские "
+                       "собаки.\r\n"),
+    };
     QString text;
-    while (text.size() + line.size() <= fullPaneLength)
-        text.append(line);
+    for (std::size_t at = 0; text.size() + lines[at].size() <= fullPaneLength;
+         at = (at + 1) % std::size(lines))
+        text.append(lines[at]);
     return text.leftJustified(fullPaneLength, u'.');
 }

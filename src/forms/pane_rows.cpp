@@ -13,163 +13,207 @@ using exact_text::shownUnit;
 
 GlyphAdvances::GlyphAdvances(const QFont& font, QPaintDevice* device) : metrics_(font, device) {}
 
-qreal GlyphAdvances::of(QStringView character) {
-    if (character.size() > 1)
-        return metrics_.horizontalAdvance(character.toString());
-    const char16_t unit = character.front().unicode();
-    std::unique_ptr<float[]>& block = known_[unit >> 8];
-    if (!block) {
-        block = std::make_unique<float[]>(256);
-        std::fill_n(block.get(), 256, -1.0f);
-    }
-    float& advance = block[unit & 0xFF];
-    if (advance < 0)
-        advance = float(metrics_.horizontalAdvance(character.front()));
-    return advance;
+qreal GlyphAdvances::ofSurrogatePair(QStringView pair) const {
+    return metrics_.horizontalAdvance(pair.toString());
+}
+
+const GlyphAdvances::Shown& GlyphAdvances::learn(char16_t unit) {
+    std::unique_ptr<Shown[]>& block = known_[unit >> 8];
+    if (!block)
+        block = std::make_unique<Shown[]>(256);
+    const QChar shown = shownUnit(QChar(unit));
+    Shown& known = block[unit & 0xFF];
+    known.advance = float(metrics_.horizontalAdvance(shown));
+    known.space = shown == u' ' || (shown > u'\x7f' && shown.isSpace());
+    return known;
 }
 
 namespace {
-
-// Line-break opportunities of the shown text, found a window at a time: the
-// rules look at a few characters on either side, so the edges of a window are
-// not trusted.
-class BreakWindows {
-public:
-    explicit BreakWindows(QStringView text) : text_(text) {}
-
-    // Whether a row may end before position.
-    bool allowedBefore(qsizetype position) {
-        ensure(position);
-        return flags_[std::size_t(position - start_)] != 0;
-    }
-    bool mandatoryBefore(qsizetype position) {
-        ensure(position);
-        return flags_[std::size_t(position - start_)] == mandatory;
-    }
-
-private:
-    static constexpr qsizetype context = 16;
-    static constexpr qsizetype length = 2048;
-    static constexpr char mandatory = 2;
-
-    void ensure(qsizetype position) {
-        if (position >= start_ && position < trustedEnd_)
-            return;
-        start_ = std::max<qsizetype>(0, position - context);
-        const qsizetype end = std::min(text_.size(), position + length);
-        trustedEnd_ = end == text_.size() ? end + 1 : end - context;
-        QString window(end - start_, Qt::Uninitialized);
-        for (qsizetype index = start_; index < end; ++index) {
-            const bool lineEnd = isCrLfAt(text_, index) || isCrLfAt(text_, index - 1);
-            window[index - start_] = lineEnd ? text_[index] : shownUnit(text_[index]);
-        }
-        flags_.assign(std::size_t(end - start_ + 1), 0);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window);
-        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
-            flags_[std::size_t(at)] =
-                finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? mandatory : 1;
-        }
-    }
-
-    QStringView text_;
-    qsizetype start_ = 0;
-    qsizetype trustedEnd_ = 0;
-    std::vector<char> flags_;
-};
 
 // Rows break as a text layout wraps at word boundaries or anywhere: at the last
 // opportunity that fits, else before the character that does not; spaces at the
 // end of a row may stand past its edge.
 class RowScanner {
 public:
-    RowScanner(QStringView text, GlyphAdvances& advances, qreal width)
-        : text_(text), breaks_(text), advances_(advances), width_(width) {}
+    RowScanner(QStringView text, LineBreaks& breaks, GlyphAdvances& advances, qreal width)
+        : text_(text), breaks_(breaks), advances_(advances), width_(width) {}
 
-    // -1 when the row is the last one.
-    qsizetype nextRowStart(qsizetype rowStart) {
+    struct RowEnd {
+        // -1 when the row is the last one.
+        qsizetype next;
+        RowReach reach;
+    };
+
+    RowEnd nextRow(qsizetype rowStart) {
         qreal x = 0;
         qsizetype lastBreak = -1;
-        qsizetype index = rowStart;
-        while (index < text_.size()) {
-            if (isCrLfAt(text_, index))
-                return index + 2;
-            if (index > rowStart && breaks_.allowedBefore(index)) {
-                if (breaks_.mandatoryBefore(index))
-                    return index;
-                lastBreak = index;
+        RowReach reach;
+        const qsizetype size = text_.size();
+        for (qsizetype index = rowStart; index < size;) {
+            const char16_t unit = text_[index].unicode();
+            if (unit == u'\r' && index + 1 < size && text_[index + 1] == u'\n')
+                return {index + 2, reach};
+            if (index > rowStart) {
+                const LineBreaks::Break opportunity = breaks_.before(index);
+                if (opportunity == LineBreaks::mandatory)
+                    return {index, reach};
+                if (opportunity == LineBreaks::allowed)
+                    lastBreak = index;
             }
-            const qsizetype length = index + 1 < text_.size() && text_[index].isHighSurrogate() &&
-                                             text_[index + 1].isLowSurrogate()
-                                         ? 2
-                                         : 1;
-            const QChar shown = shownUnit(text_[index]);
+            qsizetype length = 1;
             qreal advance = 0;
-            const bool space =
-                shown == u' ' || shown == u'\t' || (shown > u'\x7f' && shown.isSpace());
-            if (shown == u'\t')
+            bool space = false;
+            if (unit == u'\t') {
                 advance = (std::floor(x / GlyphAdvances::tabStop) + 1) * GlyphAdvances::tabStop - x;
-            else if (length == 2)
-                advance = advances_.of(text_.sliced(index, 2));
-            else
-                advance = advances_.of(QStringView(&shown, 1));
-            if (!space && index > rowStart && x + advance > width_)
-                return lastBreak > rowStart ? lastBreak : index;
+                space = true;
+            } else if (QChar::isHighSurrogate(unit) && index + 1 < size &&
+                       text_[index + 1].isLowSurrogate()) {
+                length = 2;
+                advance = advances_.ofSurrogatePair(text_.sliced(index, 2));
+            } else {
+                const GlyphAdvances::Shown& shown = advances_.ofUnit(unit);
+                advance = shown.advance;
+                space = shown.space;
+            }
+            if (!space && index > rowStart) {
+                if (x + advance > width_) {
+                    reach.overflow = x + advance;
+                    return {lastBreak > rowStart ? lastBreak : index, reach};
+                }
+                reach.fitted = x + advance;
+            }
             x += advance;
             index += length;
         }
-        return -1;
+        return {-1, reach};
     }
 
 private:
     QStringView text_;
-    BreakWindows breaks_;
+    LineBreaks& breaks_;
     GlyphAdvances& advances_;
     qreal width_;
 };
 
 } // namespace
 
+// Up to the first known opportunity after position, or a window's length.
+void LineBreaks::analyseFrom(qsizetype position) {
+    const auto from = breaks_.begin() + position;
+    const auto known = std::find_if(from, from + std::min(length, text_.size() + 1 - position),
+                                    [](Break known) { return known != unknown; });
+    const qsizetype start = std::max<qsizetype>(0, position - context);
+    const qsizetype end = std::min(text_.size(), qsizetype(known - breaks_.begin()) + context);
+    const qsizetype trustedEnd = end == text_.size() ? end + 1 : end - context;
+    QString window(end - start, Qt::Uninitialized);
+    const QChar* units = text_.constData();
+    for (qsizetype index = start; index < end; ++index) {
+        const bool lineEnd =
+            (units[index] == u'\r' && index + 1 < text_.size() && units[index + 1] == u'\n') ||
+            (units[index] == u'\n' && index > 0 && units[index - 1] == u'\r');
+        window[index - start] = lineEnd ? units[index] : shownUnit(units[index]);
+    }
+    std::fill(from, breaks_.begin() + trustedEnd, none);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window);
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+        if (start + at >= position && start + at < trustedEnd)
+            breaks_[std::size_t(start + at)] =
+                finder.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak ? mandatory
+                                                                               : allowed;
+    }
+}
+
+// Those the edit's surroundings may change are analysed again when asked for.
+void LineBreaks::update(qsizetype position, qsizetype removed, qsizetype inserted) {
+    const auto at = breaks_.begin() + position;
+    breaks_.insert(breaks_.erase(at, at + removed), std::size_t(inserted), unknown);
+    const qsizetype from = std::max<qsizetype>(0, position - context);
+    const qsizetype to = std::min(text_.size() + 1, position + inserted + context);
+    std::fill(breaks_.begin() + from, breaks_.begin() + to, unknown);
+}
+
 void PaneRows::setWidth(qreal width) {
     if (width == width_)
         return;
     width_ = width;
-    invalidate();
+    refit();
 }
 
-void PaneRows::invalidate() {
+void PaneRows::forgetRows() {
     starts_.assign(1, 0);
+    reaches_.assign(1, {});
     complete_ = false;
 }
 
-// Scans from the last known row until a row starts past until, or the text ends.
-void PaneRows::scanFromLast(qsizetype until) {
+// Old rows are taken while they start where the new ones do and hold at the new
+// width; the others are scanned again. Rows that stop meeting the old ones, as in
+// a long line that wraps anywhere, are left to be scanned when asked for.
+void PaneRows::refit() {
+    constexpr int maxMissed = 64;
+    const std::vector<qsizetype> oldStarts = std::move(starts_);
+    const std::vector<RowReach> oldReaches = std::move(reaches_);
+    const bool wasComplete = complete_;
+    forgetRows();
+    RowScanner scanner(text_, breaks_, advances_, width_);
+    std::size_t old = 0;
+    for (int missed = 0; missed <= maxMissed;) {
+        const qsizetype start = starts_.back();
+        while (old < oldStarts.size() && oldStarts[old] < start)
+            ++old;
+        const bool meets = old < oldStarts.size() && oldStarts[old] == start;
+        if (!meets && old == oldStarts.size() && !wasComplete)
+            return;
+        const bool ended = old + 1 < oldStarts.size() || wasComplete;
+        RowScanner::RowEnd end{};
+        if (meets && ended && oldReaches[old].holdsAt(width_)) {
+            end = {old + 1 < oldStarts.size() ? oldStarts[old + 1] : -1, oldReaches[old]};
+            missed = 0;
+        } else {
+            end = scanner.nextRow(start);
+            ++missed;
+        }
+        if (!appendRow(end.next, end.reach))
+            return;
+    }
+}
+
+bool PaneRows::appendRow(qsizetype next, const RowReach& reach) {
+    reaches_.back() = reach;
+    if (next < 0) {
+        complete_ = true;
+        return false;
+    }
+    starts_.push_back(next);
+    reaches_.emplace_back();
+    return true;
+}
+
+void PaneRows::invalidate() {
+    forgetRows();
+    breaks_.invalidate();
+}
+
+void PaneRows::scanFromLast(qsizetype position, int rows) {
     if (complete_)
         return;
-    RowScanner scanner(text_, advances_, width_);
-    for (qsizetype next = scanner.nextRowStart(starts_.back());;
-         next = scanner.nextRowStart(next)) {
-        if (next < 0) {
-            complete_ = true;
-            return;
-        }
-        starts_.push_back(next);
-        if (next > until)
+    RowScanner scanner(text_, breaks_, advances_, width_);
+    while (starts_.back() <= position || count() < rows) {
+        const RowScanner::RowEnd end = scanner.nextRow(starts_.back());
+        if (!appendRow(end.next, end.reach))
             return;
     }
 }
 
 void PaneRows::ensureRow(int row) {
-    while (!complete_ && count() <= row + 1)
-        scanFromLast(starts_.back());
+    scanFromLast(-1, row + 2);
 }
 
 void PaneRows::ensurePosition(qsizetype position) {
-    if (!complete_ && starts_.back() <= position)
-        scanFromLast(position);
+    scanFromLast(position, 0);
 }
 
 bool PaneRows::scanOn(qsizetype units) {
-    scanFromLast(starts_.back() + units);
+    scanFromLast(starts_.back() + units, 0);
     return complete_;
 }
 
@@ -180,21 +224,30 @@ int PaneRows::expectedCount() const {
     return count() + int(double(text_.size() - starts_.back()) / perRow);
 }
 
-void PaneRows::update(qsizetype position, qsizetype removed, qsizetype inserted) {
+RowChange PaneRows::update(qsizetype position, qsizetype removed, qsizetype inserted) {
+    breaks_.update(position, removed, inserted);
     const qsizetype shift = inserted - removed;
     const int first = std::max(rowOf(position) - 1, 0);
     if (!complete_ && position >= starts_.back()) {
         starts_.resize(std::size_t(first) + 1);
-        return;
+        reaches_.resize(std::size_t(first) + 1);
+        return {first, 0, 1, false};
     }
     // Old starts past the edit, where the new rows may meet them.
     auto old = std::upper_bound(starts_.begin(), starts_.end(), position + removed);
     const qsizetype lastKnown = starts_.back() + shift;
     std::vector<qsizetype> fresh;
-    RowScanner scanner(text_, advances_, width_);
-    qsizetype next = scanner.nextRowStart(starts_[std::size_t(first)]);
+    // Of the row first and of each fresh one.
+    std::vector<RowReach> freshReaches;
+    RowScanner scanner(text_, breaks_, advances_, width_);
+    qsizetype next = starts_[std::size_t(first)];
     bool met = false;
-    for (; next >= 0; next = scanner.nextRowStart(next)) {
+    for (;;) {
+        const RowScanner::RowEnd end = scanner.nextRow(next);
+        freshReaches.push_back(end.reach);
+        next = end.next;
+        if (next < 0)
+            break;
         if (next > position + inserted) {
             while (old != starts_.end() && *old + shift < next)
                 ++old;
@@ -204,17 +257,34 @@ void PaneRows::update(qsizetype position, qsizetype removed, qsizetype inserted)
         }
         fresh.push_back(next);
     }
+    RowChange change{first, int(old - starts_.begin()) - first, int(fresh.size()) + 1, met};
+    // The row before the edit's still ends where it did.
+    const std::size_t edited = std::size_t(first) + 1;
+    if (edited < starts_.size() && starts_[edited] <= position && !fresh.empty() &&
+        fresh.front() == starts_[edited]) {
+        ++change.first;
+        --change.removed;
+        --change.inserted;
+    }
     std::vector<qsizetype> tail;
+    std::vector<RowReach> tailReaches;
     if (met) {
         tail.assign(old, starts_.end());
         for (qsizetype& start : tail)
             start += shift;
+        tailReaches.assign(reaches_.begin() + (old - starts_.begin()), reaches_.end());
     } else {
         complete_ = next < 0;
+        if (!complete_)
+            freshReaches.back() = {};
     }
     starts_.resize(std::size_t(first) + 1);
     starts_.insert(starts_.end(), fresh.begin(), fresh.end());
     starts_.insert(starts_.end(), tail.begin(), tail.end());
+    reaches_.resize(std::size_t(first));
+    reaches_.insert(reaches_.end(), freshReaches.begin(), freshReaches.end());
+    reaches_.insert(reaches_.end(), tailReaches.begin(), tailReaches.end());
+    return change;
 }
 
 qsizetype PaneRows::end(int row) const {

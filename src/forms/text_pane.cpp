@@ -78,11 +78,20 @@ void TextPane::setText(const QString& text) {
 }
 
 void TextPane::apply(const PaneEdit& edit) {
+    // At the present width while the rows still describe the text they were made of.
+    PaneRows& known = rows();
     text_.replace(edit.position, edit.removed.size(), edit.inserted);
     if (text_.isEmpty())
         fileEncoding_ = platform::FileEncoding::codePage;
-    rows().update(edit.position, edit.removed.size(), edit.inserted.size());
-    layouts_.clear();
+    const RowChange change = known.update(edit.position, edit.removed.size(), edit.inserted.size());
+    keepLayoutsBeside(change);
+    const auto throughEdit = [&](qsizetype position) {
+        return position >= edit.position + edit.removed.size()
+                   ? position + edit.inserted.size() - edit.removed.size()
+                   : std::min(position, edit.position);
+    };
+    paintedPosition_ = throughEdit(paintedPosition_);
+    paintedAnchor_ = throughEdit(paintedAnchor_);
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent changed(this, int(edit.position), readable(edit.removed),
                                            readable(edit.inserted));
@@ -91,9 +100,12 @@ void TextPane::apply(const PaneEdit& edit) {
     position_ = anchor_ = stopAtOrBefore(text_, edit.position + edit.inserted.size());
     desiredX_ = -1;
     updateScrollBar();
+    const bool rowsMoved = !change.restKept || change.inserted != change.removed;
+    updateRows(change.first, rowsMoved ? -1 : change.first + change.inserted - 1);
+    // Not setCaret: the caret follows the edit, which must not end a run of typing.
     caretMoved();
     ensureCursorVisible();
-    viewport()->update();
+    updateSelectionChange();
 }
 
 void TextPane::replace(qsizetype start, qsizetype end, const QString& text, PaneUndo::Kind kind,

@@ -138,7 +138,12 @@ private:
     int topRow() const;
     qreal rowWidth() const;
     std::shared_ptr<QTextLayout> layoutRow(int row, bool withPreedit = false) const;
+    void keepLayoutsBeside(const RowChange& change);
+    void updateRows(int first, int last) const;
+    void updateRowsBetween(qsizetype from, qsizetype to) const;
+    void updateSelectionChange() const;
     qreal rowHeight(int row) const;
+    qreal rowTop(int row) const;
     int rowsFittingFrom(int row, bool upwards) const;
     Row visibleRowAt(qreal y) const;
     qsizetype wordStartBefore(qsizetype position) const;
@@ -156,13 +161,17 @@ private:
     qsizetype position_ = 0;
     qsizetype anchor_ = 0;
     qreal desiredX_ = -1;
+    // The caret and the selection as the viewport shows them.
+    qsizetype paintedPosition_ = 0;
+    qsizetype paintedAnchor_ = 0;
     QString preedit_;
     QList<QInputMethodEvent::Attribute> preeditAttributes_;
     int preeditCursor_ = 0;
     PaneUndo undo_;
     mutable GlyphAdvances advances_;
     mutable PaneRows rows_;
-    // Laid-out rows by number, while neither the text nor the width changes.
+    // Laid-out rows by number, while the text is not replaced; an edit drops only
+    // the rows it lays anew, a new width those it ends elsewhere.
     mutable std::map<int, std::shared_ptr<QTextLayout>> layouts_;
     QBasicTimer scanning_;
     QBasicTimer blink_;

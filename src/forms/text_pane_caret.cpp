@@ -49,7 +49,7 @@ void TextPane::setCaret(qsizetype position, QTextCursor::MoveMode mode) {
     undo_.endRun();
     caretMoved();
     ensureCursorVisible();
-    viewport()->update();
+    updateSelectionChange();
 }
 
 void TextPane::caretMoved() {

@@ -6,6 +6,7 @@
 
 #include <QScrollBar>
 #include <algorithm>
+#include <vector>
 
 namespace forms {
 
@@ -34,10 +35,26 @@ qreal TextPane::rowWidth() const {
     return std::max<qreal>(viewport()->width() - 2 * margin, 1);
 }
 
+// A row laid out does not depend on the width: those that span the same text at
+// the new width are kept.
 PaneRows& TextPane::rows() const {
-    if (rowWidth() != rows_.width()) {
-        rows_.setWidth(rowWidth());
-        layouts_.clear();
+    if (rowWidth() == rows_.width())
+        return rows_;
+    struct Span {
+        qsizetype start;
+        qsizetype end;
+        std::shared_ptr<QTextLayout> layout;
+    };
+    std::vector<Span> laidOut;
+    for (auto& [row, layout] : layouts_)
+        laidOut.push_back({rows_.start(row), rows_.end(row), std::move(layout)});
+    layouts_.clear();
+    rows_.setWidth(rowWidth());
+    for (Span& span : laidOut) {
+        const int row = rows_.rowOf(span.start);
+        const bool ended = row + 1 < rows_.count() || rows_.isComplete();
+        if (rows_.start(row) == span.start && ended && rows_.end(row) == span.end)
+            layouts_.emplace(row, std::move(span.layout));
     }
     return rows_;
 }
@@ -98,6 +115,20 @@ std::shared_ptr<QTextLayout> TextPane::layoutRow(int row, bool withPreedit) cons
     return layout;
 }
 
+// The rows before the change stay as they were; those after it move.
+void TextPane::keepLayoutsBeside(const RowChange& change) {
+    std::map<int, std::shared_ptr<QTextLayout>> kept;
+    const int after = change.first + change.removed;
+    for (auto& [row, layout] : layouts_) {
+        if (row < change.first)
+            kept.emplace_hint(kept.end(), row, std::move(layout));
+        else if (change.restKept && row >= after)
+            kept.emplace_hint(kept.end(), row + change.inserted - change.removed,
+                              std::move(layout));
+    }
+    layouts_ = std::move(kept);
+}
+
 qreal TextPane::rowHeight(int row) const {
     return layoutRow(row)->lineAt(0).height();
 }
@@ -135,6 +166,27 @@ void TextPane::updateScrollBar() {
         scanning_.start(0, this);
 }
 
+// Rows from first to last, or to the viewport's bottom when last is -1.
+void TextPane::updateRows(int first, int last) const {
+    if (!isVisible())
+        return;
+    const qreal top = rowTop(first);
+    const qreal bottom = last < 0 ? viewport()->height() : rowTop(last) + rowHeight(last);
+    viewport()->update(QRectF(0, top, viewport()->width(), bottom - top).toAlignedRect());
+}
+
+void TextPane::updateRowsBetween(qsizetype from, qsizetype to) const {
+    updateRows(rowOf(std::min(from, text_.size())), rowOf(std::min(to, text_.size())));
+}
+
+// Where the caret or the selection changed since the viewport last showed them.
+void TextPane::updateSelectionChange() const {
+    const auto [paintedStart, paintedEnd] = std::minmax(paintedPosition_, paintedAnchor_);
+    const auto [start, end] = std::minmax(position_, anchor_);
+    updateRowsBetween(std::min(paintedStart, start), std::max(paintedStart, start));
+    updateRowsBetween(std::min(paintedEnd, end), std::max(paintedEnd, end));
+}
+
 int TextPane::topRow() const {
     const int top = verticalScrollBar()->value();
     return hasRow(top) ? top : rows_.count() - 1;
@@ -155,20 +207,22 @@ TextPane::Row TextPane::visibleRowAt(qreal y) const {
     }
 }
 
-QRect TextPane::cursorRect(int position) const {
-    const int row = rowOf(position);
+qreal TextPane::rowTop(int row) const {
     const int first = topRow();
     qreal top = first == 0 ? margin : 0;
     // Out of view, rows count as high as the first one in view: laying out every
     // row between would cost what the pane saves.
-    if (row < first) {
-        top -= (first - row) * rowHeight(first);
-    } else {
-        int at = first;
-        for (; at < row && top < viewport()->height(); ++at)
-            top += rowHeight(at);
-        top += (row - at) * rowHeight(first);
-    }
+    if (row < first)
+        return top - (first - row) * rowHeight(first);
+    int at = first;
+    for (; at < row && top < viewport()->height(); ++at)
+        top += rowHeight(at);
+    return top + (row - at) * rowHeight(first);
+}
+
+QRect TextPane::cursorRect(int position) const {
+    const int row = rowOf(position);
+    const qreal top = rowTop(row);
     const auto layout = layoutRow(row);
     const QTextLine line = layout->lineAt(0);
     const qreal x = margin + line.cursorToX(int(position - rows_.start(row)));

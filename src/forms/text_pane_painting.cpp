@@ -20,7 +20,7 @@ constexpr qsizetype scanStep = 8192;
 
 } // namespace
 
-void TextPane::paintEvent(QPaintEvent*) {
+void TextPane::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const int caretRow = rowOf(position_);
@@ -29,11 +29,17 @@ void TextPane::paintEvent(QPaintEvent*) {
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
+    paintedPosition_ = position_;
+    paintedAnchor_ = anchor_;
     int row = topRow();
     qreal top = row == 0 ? margin : 0;
     for (; hasRow(row) && top < viewport()->height(); ++row) {
         const bool hasCaret = row == caretRow;
         const auto layout = layoutRow(row, hasCaret && !preedit_.isEmpty());
+        const QRectF band(0, top, viewport()->width(), layout->lineAt(0).height());
+        top = band.bottom();
+        if (!event->region().intersects(band.toAlignedRect()))
+            continue;
         const qsizetype start = rows_.start(row);
         QList<QTextLayout::FormatRange> selections;
         if (selectionStart < rows_.end(row) && selectionEnd > start) {
@@ -46,11 +52,10 @@ void TextPane::paintEvent(QPaintEvent*) {
                 std::min(selectionEnd, shownEnd) - start + (lineEndSelected ? 1 : 0);
             selections.append({int(from), int(to - from), selected});
         }
-        const QPointF at(margin, top);
+        const QPointF at(margin, band.top());
         layout->draw(&painter, at, selections);
         if (hasCaret && (caretShown_ || !preedit_.isEmpty()))
             layout->drawCursor(&painter, at, int(position_ - start) + preeditCursor_, caretWidth);
-        top += layout->lineAt(0).height();
     }
 }
 
@@ -84,7 +89,7 @@ void TextPane::restartBlinking() {
         blink_.start(flash / 2, this);
     else
         blink_.stop();
-    viewport()->update();
+    viewport()->update(cursorRect(int(position_)).adjusted(-1, 0, 1, 0));
 }
 
 void TextPane::timerEvent(QTimerEvent* event) {
