@@ -471,6 +471,9 @@ void Forms::Unload(Form& form, std::int16_t mode) {
     if (!form.isLoaded() || formsBeingUnloaded().count(&form) > 0)
         return;
     formsBeingUnloaded().insert(&form);
+    // Closed before the frame's first news was handled (a logout at start-up): the
+    // size and place read at unload must be those asked for, not the frame's.
+    form.settleFrame();
     std::int16_t cancel = 0;
     form.Form_QueryUnload(cancel, mode);
     if (cancel == 0)
