@@ -25,19 +25,26 @@ declare -A RUNS=(
 )
 # Scratch only: new inputs found here are dropped, so that no run depends on the last.
 GATE_RUNS="$FUZZ_BUILD_DIR/gate-runs"
+# Random addresses, Qt's random hash seed and libFuzzer's corpus reloads by the
+# clock would each change the course of the runs from one call to the next.
+export QT_HASH_SEED=0
+if setarch -R true 2>/dev/null; then
+    FUZZ_LAUNCHER=(setarch -R)
+fi
 
 replay_then_fuzz() {
     local target=$1
     local work="$GATE_RUNS/$target"
     rm -rf "$work"
     mkdir -p "$work/artifacts"
-    if ! "$FUZZ_BUILD_DIR/fuzz/$target" -artifact_prefix="$work/artifacts/" \
+    if ! "${FUZZ_LAUNCHER[@]}" "$FUZZ_BUILD_DIR/fuzz/$target" -artifact_prefix="$work/artifacts/" \
         "fuzz/corpus/$target"/* >"$work/log" 2>&1; then
         echo 1 >"$work/status"
         cp "$(sed -n 's/^Running: //p' "$work/log" | tail -1)" "$work/artifacts/"
         return
     fi
-    fuzz_target "$target" "$work" -seed="$SEED" -runs="${FUZZ_RUNS:-${RUNS[$target]}}"
+    fuzz_target "$target" "$work" -seed="$SEED" -reload=0 \
+        -runs="${FUZZ_RUNS:-${RUNS[$target]}}"
 }
 
 build_fuzz_targets "${TARGETS[@]}"

@@ -5,6 +5,8 @@ source scripts/setup.sh
 ALL_TARGETS=(fuzz_cipher fuzz_code_page fuzz_text_pane fuzz_registry_hive fuzz_text_files)
 FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 export UBSAN_OPTIONS=print_stacktrace=1
+# What a fuzz target is started under, if anything.
+FUZZ_LAUNCHER=()
 
 # Inputs that are sequences of operations are worth their full length from the start.
 declare -A TARGET_OPTIONS=(
@@ -31,7 +33,7 @@ fuzz_target() {
     mkdir -p "$work/corpus" "$work/artifacts"
     local status=0
     # shellcheck disable=SC2086 # the options are separate words
-    "$FUZZ_BUILD_DIR/fuzz/$target" "$@" -timeout=60 ${TARGET_OPTIONS[$target]:-} \
+    "${FUZZ_LAUNCHER[@]}" "$FUZZ_BUILD_DIR/fuzz/$target" "$@" -timeout=60 ${TARGET_OPTIONS[$target]:-} \
         -artifact_prefix="$work/artifacts/" "$work/corpus" "fuzz/corpus/$target" \
         >>"$work/log" 2>&1 || status=$?
     echo "$status" >"$work/status"
