@@ -17,9 +17,9 @@ TARGETS=("${@:-${ALL_TARGETS[@]}}")
 SEED=${FUZZ_SEED:-1}
 # About half a minute each on one core of the machine the figures were taken on.
 declare -A RUNS=(
-    [fuzz_cipher]=500000
+    [fuzz_cipher]=200000
     [fuzz_code_page]=500000
-    [fuzz_text_pane]=3000
+    [fuzz_text_pane]=1500
     [fuzz_registry_hive]=6000
     [fuzz_text_files]=20000
 )

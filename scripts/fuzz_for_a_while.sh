@@ -31,7 +31,8 @@ fuzz_and_keep_findings() {
     local artifact
     for artifact in "$work/artifacts/"*; do
         [ -e "$artifact" ] || continue
-        local kept="fuzz/corpus/$target/$(basename "$artifact")"
+        local kept
+        kept="fuzz/corpus/$target/$(basename "$artifact")"
         "$fuzzer" -minimize_crash=1 -max_total_time=120 -exact_artifact_path="$kept" \
             "$artifact" >"$work/minimise.log" 2>&1 || true
         [ -e "$kept" ] || cp "$artifact" "$kept"
