@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test headless; exits non-zero on any failure.
-# The tests also run once more under the sanitizers, and each fuzz target runs
-# for a short while; the ordinary run comes last, ending with CTest's summary.
+# The tests also run once more under the sanitizers, and each fuzz target replays
+# its corpus and makes a fixed number of runs from a fixed seed; the ordinary run
+# comes last, ending with CTest's summary.
 # That is three builds: build/ (ordinary), build-sanitizers/ (gcc with ASan and
 # UBSan) and build-fuzz/ (clang with libFuzzer), because each instrumentation
 # has to cover the whole tree.

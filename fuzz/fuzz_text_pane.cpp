@@ -90,14 +90,13 @@ public:
         return text_.sliced(start, unitsBefore(selectionEnd()) - start);
     }
 
+    // A lone CR and a lone LF that the edit brings together become one line break,
+    // and a caret that would stand inside it stands before it.
     void replaceSelection(const QString& inserted) {
-        const int start = selectionStart();
-        const qsizetype unitStart = unitsBefore(start);
+        const qsizetype unitStart = unitsBefore(selectionStart());
         text_.replace(unitStart, unitsBefore(selectionEnd()) - unitStart, inserted);
-        const std::vector<Kind> insertedKinds = kindsOf(inserted);
-        kinds_.erase(kinds_.begin() + start, kinds_.begin() + selectionEnd());
-        kinds_.insert(kinds_.begin() + start, insertedKinds.begin(), insertedKinds.end());
-        anchor_ = position_ = start + int(insertedKinds.size());
+        kinds_ = kindsOf(text_);
+        anchor_ = position_ = positionAtOrBefore(unitStart + inserted.size());
     }
 
     // Typing and pasting take as many whole positions as the length limit leaves room for.
@@ -162,6 +161,15 @@ private:
         return before == starts.begin() ? 0 : *std::prev(before);
     }
 
+    int positionAtOrBefore(qsizetype units) const {
+        int index = 0;
+        for (qsizetype before = 0; index < count(); ++index) {
+            before += unitsOf(kinds_[index]);
+            if (before > units)
+                break;
+        }
+        return index;
+    }
     int selectionStart() const { return std::min(anchor_, position_); }
     int selectionEnd() const { return std::max(anchor_, position_); }
 

@@ -1,87 +1,56 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang in build-fuzz/ and runs each for a bounded
-# time, all at once: the time is wall-clock, so on two cores the whole still takes
-# one run's time. Fails on any crash, leak, undefined behaviour or broken
-# property, and names the input that caused it.
+# The fuzz targets as a gate: builds them in build-fuzz/, replays each target's
+# checked-in corpus, then makes a fixed number of runs from a fixed seed, all
+# targets at once. The same commit gets the same verdict on any machine, however
+# fast. Fails on any crash, leak, undefined behaviour or broken property, and
+# names the input that caused it. Open-ended fuzzing is scripts/fuzz_for_a_while.sh.
 #
-#   scripts/fuzz_briefly.sh [SECONDS [TARGET...]]
+#   scripts/fuzz_briefly.sh [TARGET...]
 #
-# SECONDS per target (default 30, or FUZZ_SECONDS); TARGET names some of the
-# targets (default all). FUZZ_BUILD_DIR chooses the build folder, FUZZ_JOBS how
-# many targets run at once (default all).
+# TARGET names some of the targets (default all). FUZZ_SEED chooses another seed,
+# FUZZ_RUNS another number of runs for every target, FUZZ_BUILD_DIR the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/setup.sh
+source scripts/fuzz_targets.sh
 
-ALL_TARGETS=(fuzz_cipher fuzz_code_page fuzz_text_pane fuzz_registry_hive fuzz_text_files)
-SECONDS_EACH=${1:-${FUZZ_SECONDS:-30}}
-TARGETS=("${ALL_TARGETS[@]}")
-if [ $# -gt 1 ]; then
-    TARGETS=("${@:2}")
-fi
-FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
-JOBS=${FUZZ_JOBS:-${#TARGETS[@]}}
-
-# Inputs that are sequences of operations are worth their full length from the start.
-declare -A TARGET_OPTIONS=(
-    [fuzz_text_pane]="-max_len=512 -len_control=0"
-    [fuzz_registry_hive]="-max_len=512 -len_control=0"
+TARGETS=("${@:-${ALL_TARGETS[@]}}")
+SEED=${FUZZ_SEED:-1}
+# About half a minute each on one core of the machine the figures were taken on.
+declare -A RUNS=(
+    [fuzz_cipher]=200000
+    [fuzz_code_page]=500000
+    [fuzz_text_pane]=1500
+    [fuzz_registry_hive]=6000
+    [fuzz_text_files]=20000
 )
+# Scratch only: new inputs found here are dropped, so that no run depends on the last.
+GATE_RUNS="$FUZZ_BUILD_DIR/gate-runs"
+# Random addresses, Qt's random hash seed and libFuzzer's corpus reloads by the
+# clock would each change the course of the runs from one call to the next.
+export QT_HASH_SEED=0
+if setarch -R true 2>/dev/null; then
+    FUZZ_LAUNCHER=(setarch -R)
+fi
 
-configure_and_build() {
-    ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
-    [ -f "$FUZZ_BUILD_DIR/CMakeCache.txt" ] ||
-        cmake -S . -B "$FUZZ_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_CXX_COMPILER=clang++ "${STRICT_BUILD[@]}" -DTAINOSLOV_FUZZ=ON \
-            -DTAINOSLOV_BUILD_TESTS=OFF -DTAINOSLOV_BUILD_BENCHMARKS=OFF
-    cmake --build "$FUZZ_BUILD_DIR" --target "${TARGETS[@]}"
-}
-
-# Runs one target on its growing corpus in the build folder, seeded from the
-# repository's corpus, which stays as it is. Leaves its exit status in a file.
-run_target() {
+replay_then_fuzz() {
     local target=$1
-    local work="$FUZZ_BUILD_DIR/fuzz-runs/$target"
-    rm -rf "$work/artifacts" "$work/status"
-    mkdir -p "$work/corpus" "$work/artifacts"
-    local status=0
-    # shellcheck disable=SC2086 # the options are separate words
-    UBSAN_OPTIONS=print_stacktrace=1 "$FUZZ_BUILD_DIR/fuzz/$target" \
-        -max_total_time="$SECONDS_EACH" -timeout=60 ${TARGET_OPTIONS[$target]:-} \
-        -artifact_prefix="$work/artifacts/" "$work/corpus" "fuzz/corpus/$target" \
-        >"$work/log" 2>&1 || status=$?
-    echo "$status" >"$work/status"
+    local work="$GATE_RUNS/$target"
+    rm -rf "$work"
+    mkdir -p "$work/artifacts"
+    if ! "${FUZZ_LAUNCHER[@]}" "$FUZZ_BUILD_DIR/fuzz/$target" -artifact_prefix="$work/artifacts/" \
+        "fuzz/corpus/$target"/* >"$work/log" 2>&1; then
+        echo 1 >"$work/status"
+        cp "$(sed -n 's/^Running: //p' "$work/log" | tail -1)" "$work/artifacts/"
+        return
+    fi
+    fuzz_target "$target" "$work" -seed="$SEED" -reload=0 \
+        -runs="${FUZZ_RUNS:-${RUNS[$target]}}"
 }
 
-report() {
-    local failed=0
-    local target
-    for target in "${TARGETS[@]}"; do
-        local work="$FUZZ_BUILD_DIR/fuzz-runs/$target"
-        local runs
-        runs=$(grep -oE '^#[0-9]+' "$work/log" | tail -1 || true)
-        if [ "$(cat "$work/status" 2>/dev/null || echo missing)" = 0 ]; then
-            echo "$target: passed, ${runs#\#} runs"
-            continue
-        fi
-        failed=1
-        echo "$target: FAILED (log: $work/log)"
-        grep -E 'Property broken|ERROR:|runtime error|SUMMARY' "$work/log" | head -5 || true
-        local artifact
-        for artifact in "$work/artifacts/"*; do
-            [ -e "$artifact" ] && echo "  reproduce: $FUZZ_BUILD_DIR/fuzz/$target $artifact"
-        done
-    done
-    return $failed
-}
-
-configure_and_build
-echo "Fuzzing ${TARGETS[*]} for ${SECONDS_EACH} s each, $JOBS at a time"
+build_fuzz_targets "${TARGETS[@]}"
+echo "Fuzzing ${TARGETS[*]}: the checked-in corpus, then fixed runs from seed $SEED"
 for target in "${TARGETS[@]}"; do
-    while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do
-        wait -n || true
-    done
-    run_target "$target" &
+    replay_then_fuzz "$target" &
 done
 wait
-report
+report_fuzz_runs "$GATE_RUNS" "${TARGETS[@]}"

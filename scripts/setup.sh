@@ -49,3 +49,9 @@ build_all() {
     configure_once
     cmake --build "$BUILD_DIR"
 }
+
+# The program alone: no test, benchmark or command-line companion.
+build_program() {
+    configure_once
+    cmake --build "$BUILD_DIR" --target tainoslov
+}

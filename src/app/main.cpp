@@ -1,6 +1,7 @@
 #include "build_settings.h"
 #include "forms/form.h"
 #include "main_window/form1.h"
+#include "main_window/termination.h"
 #include "main_window/toolbar.h"
 #include "platform/code_page.h"
 #include "platform/process_hardening.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // Before the first slow step: a logout during start-up still ends the program cleanly.
+    platform::catchTerminationRequests();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     platform::installQtTranslations(app, "ru");
@@ -86,7 +89,6 @@ int main(int argc, char** argv) {
     if (!mainWindow.isLoaded())
         return 0;
     mainWindow.show();
-    platform::onTerminationRequest(
-        &mainWindow, [&mainWindow] { forms::Forms::Unload(mainWindow, forms::unloadByCloseBox); });
+    main_window::endOnTerminationRequest(mainWindow);
     return QApplication::exec();
 }

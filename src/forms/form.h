@@ -1,15 +1,16 @@
 // A window of the program: load and unload with their handlers, the outer
 // frame's place and size in twips, the client size, the mouse pointer, default
-// and cancel buttons, and modal showing.
+// and cancel buttons, and modal showing. Its members are defined in form.cpp,
+// and in form_window_manager.cpp where they deal with what the window manager adds.
 #pragma once
 
+#include "forms/forms.h"
 #include "forms/twips.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 
 namespace forms {
 
@@ -22,9 +23,6 @@ enum MousePointerShape : std::int16_t {
     pointerHourglass = 11,
     pointerArrowHourglass = 13,
 };
-
-// Why a window is being unloaded.
-enum UnloadMode : std::int16_t { unloadByCloseBox = 0, unloadByCode = 1 };
 
 // A top-level QWidget, not a QDialog: showModal runs its own event loop, and
 // closing goes through Forms::Unload, which also decides when the program quits.
@@ -127,22 +125,6 @@ private:
     std::int16_t mousePointer_ = pointerDefault;
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;
-};
-
-// The loaded windows, in load order. The program ends when none is loaded.
-class Forms {
-public:
-    static void Load(Form& form);
-    static void Unload(Form& form, std::int16_t mode = unloadByCode);
-    static int count();
-    static Form& at(int index);
-    static bool isLoaded(const Form& form);
-    // What happens when the last window goes; quits the application unless replaced.
-    static void setOnLastUnloaded(std::function<void()> action);
-
-private:
-    friend class Form;
-    static void forget(Form& form);
 };
 
 } // namespace forms

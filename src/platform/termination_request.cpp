@@ -19,8 +19,20 @@ extern "C" void noteTerminationSignal(int) {
 
 } // namespace
 
+void catchTerminationRequests() {
+    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    struct sigaction request {};
+    request.sa_handler = noteTerminationSignal;
+    sigemptyset(&request.sa_mask);
+    request.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &request, nullptr);
+    ::sigaction(SIGHUP, &request, nullptr);
+}
+
 void onTerminationRequest(QObject* context, std::function<void()> action) {
-    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    catchTerminationRequests();
+    if (signalPipe[0] < 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, [action = std::move(action)] {
@@ -28,12 +40,6 @@ void onTerminationRequest(QObject* context, std::function<void()> action) {
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
         action();
     });
-    struct sigaction request {};
-    request.sa_handler = noteTerminationSignal;
-    sigemptyset(&request.sa_mask);
-    request.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &request, nullptr);
-    ::sigaction(SIGHUP, &request, nullptr);
 }
 
 } // namespace platform

@@ -8,7 +8,12 @@ class QObject;
 
 namespace platform {
 
-// The action runs on the user-interface thread, from the event loop.
+// From here on a request no longer kills the program: it waits for the action
+// that onTerminationRequest gives, so that one made during a slow start is kept.
+void catchTerminationRequests();
+
+// The action runs on the user-interface thread, from the event loop, also for a
+// request caught before it was given.
 void onTerminationRequest(QObject* context, std::function<void()> action);
 
 } // namespace platform

@@ -1,14 +1,63 @@
 // A request to end the program from outside (as at logout) closes it like its
-// close box: the placement is stored, and it exits cleanly. No key was
-// confirmed in that run, so none is stored.
-#include "core_test_hooks.h"
+// close box: the placement is stored, and it exits cleanly, also when the
+// request comes during a slow start or during a cipher run. No key was
+// confirmed in those runs, so none is stored.
+#include "main_window/termination.h"
+#include "main_window_fixture.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
+#include "test_hooks.h"
 #include "test_main.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+bool holdsOpen(qint64 pid, const QString& file) {
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QFileInfoList links = descriptors.entryInfoList(QDir::AllEntries | QDir::System);
+    return std::any_of(links.begin(), links.end(),
+                       [&](const QFileInfo& link) { return link.symLinkTarget() == file; });
+}
+
+// The hive's lock taken by this process, as another copy of the program takes it.
+class HeldHiveLock {
+public:
+    explicit HeldHiveLock(const QString& folder) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path_ = folder + QStringLiteral("/settings.db.lock");
+        descriptor_ =
+            ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        held_ = descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX) == 0;
+    }
+    ~HeldHiveLock() { release(); }
+    HeldHiveLock(const HeldHiveLock&) = delete;
+    HeldHiveLock& operator=(const HeldHiveLock&) = delete;
+
+    bool held() const { return held_; }
+    QString path() const { return path_; }
+    void release() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = -1;
+    }
+
+private:
+    QString path_;
+    int descriptor_ = -1;
+    bool held_ = false;
+};
+
+} // namespace
 
 class TerminationRequestTest : public QObject {
     Q_OBJECT
@@ -16,33 +65,48 @@ class TerminationRequestTest : public QObject {
 private slots:
     void signalsCloseTheWindowAndStoreItsSettings_data() {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::addColumn<bool>("duringASlowStart");
+        QTest::newRow("SIGTERM once the hive is there") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP once the hive is there") << int(SIGHUP) << false;
+        QTest::newRow("SIGTERM while another copy holds the hive") << int(SIGTERM) << true;
+        QTest::newRow("SIGHUP while another copy holds the hive") << int(SIGHUP) << true;
     }
 
     void signalsCloseTheWindowAndStoreItsSettings() {
         QFETCH(int, signal);
+        QFETCH(bool, duringASlowStart);
         const test_support::CoreTestHooks hooks;
         QTemporaryDir root;
+        const QString configHome = root.filePath(QStringLiteral("c"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("c")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("d")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        std::optional<HeldHiveLock> lock;
+        if (duringASlowStart) {
+            lock.emplace(configHome + QStringLiteral("/tainoslov"));
+            QVERIFY(lock->held());
+        }
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(TAINOSLOV_PROGRAM), QStringList());
         QVERIFY(program.waitForStarted());
-        const QString hiveFile = root.filePath(QStringLiteral("c/tainoslov/settings.db"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hiveFile), 10000);
-        QTest::qWait(500);
+        if (duringASlowStart) {
+            QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), lock->path()), 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QFile::exists(configHome + QStringLiteral("/tainoslov/settings.db")), 10000);
+        }
 
         ::kill(pid_t(program.processId()), signal);
+        if (lock)
+            lock->release();
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
 
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("c")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
         platform::RegistryHive::resetForTests();
         const QString position = QStringLiteral("Software\\tainoslov\\Position");
         QCOMPARE(settings::GetDwordValue(settings::HKEY_CURRENT_USER, position,
@@ -52,6 +116,30 @@ private slots:
                                          QStringLiteral("Software\\tainoslov\\Key"),
                                          QStringLiteral("Key"))
                     .isEmpty());
+    }
+
+    // A close stops a run and keeps the window; a logout must still end the program.
+    void aSignalDuringARunStopsItAndEndsTheProgram_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void aSignalDuringARunStopsItAndEndsTheProgram() {
+        QFETCH(int, signal);
+        QTemporaryDir configHome;
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+        const test_support::TestHooks hooks;
+        {
+            const test_support::OpenMainWindow window;
+            main_window::endOnTerminationRequest(*window);
+            window->Text1->setText(QString(300, u'r'));
+            QTimer::singleShot(0, &*window, [signal] { ::kill(::getpid(), signal); });
+            window.click(main_window::Command::encryptOrDecrypt);
+            QCOMPARE(window->Text2->text(), QString());
+            QTRY_VERIFY(!window->isLoaded());
+        }
+        QCOMPARE(hooks.programEnds(), 1);
     }
 };
 

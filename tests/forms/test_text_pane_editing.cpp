@@ -120,6 +120,43 @@ private slots:
         QCOMPARE(pane.text(), expected);
     }
 
+    // The caret never stands inside CR LF, also where a deletion has just made one
+    // of a lone CR and a lone LF: it stands before it, where typing goes on.
+    void deletionJoiningACrAndAnLfLeavesTheCaretBeforeTheLineBreak_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Backspace of a backward selection")
+            << QStringLiteral("\r\x01\n") << 2 << 1 << int(Qt::Key_Backspace)
+            << int(Qt::NoModifier);
+        QTest::newRow("Backspace") << QStringLiteral("\r\x01\n") << 2 << 2 << int(Qt::Key_Backspace)
+                                   << int(Qt::NoModifier);
+        QTest::newRow("Delete") << QStringLiteral("\r\x01\n") << 1 << 1 << int(Qt::Key_Delete)
+                                << int(Qt::NoModifier);
+        QTest::newRow("Cut") << QStringLiteral("\ra\n") << 1 << 2 << int(Qt::Key_X)
+                             << int(Qt::ControlModifier);
+    }
+    void deletionJoiningACrAndAnLfLeavesTheCaretBeforeTheLineBreak() {
+        QFETCH(QString, text);
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TextPane pane;
+        pane.resize(300, 200);
+        pane.setText(text);
+        pane.setSelection(anchor, position);
+        QTest::keyClick(&pane, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(pane.text(), QStringLiteral("\r\n"));
+        QCOMPARE(pane.cursorPosition(), 0);
+        QCOMPARE(pane.anchorPosition(), 0);
+        QVERIFY(pane.cursorRect(2).top() > pane.cursorRect(0).top());
+        type(pane, u"z"_s);
+        QCOMPARE(pane.text(), QStringLiteral("z\r\n"));
+    }
+
     void undoingTypingNextToAPlaceholder() {
         TextPane pane;
         pane.setText(QStringLiteral("\r"));
