@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 TEST_PACKAGES=(xvfb xauth xdotool openbox icewm wmctrl x11-utils imagemagick desktop-file-utils
-    appstream man-db bash-completion)
+    appstream man-db bash-completion gnupg)
 # The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
 PACKAGE_PACKAGES=(dpkg-dev lintian)
 # A screen reader's view: the accessibility bus on a private session bus, on X

@@ -1,0 +1,56 @@
+// OpenPGP messages encrypted with a password, as gpg writes and reads them: the
+// strong mode beside the key-walk cipher.
+#pragma once
+
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+#include <cstddef>
+#include <vector>
+
+namespace cipher {
+
+// Memory for passwords and for decrypted text before its integrity check: wiped
+// when it is freed, so nothing of it stays behind in the heap.
+template <typename T> struct WipingAllocator {
+    using value_type = T;
+    WipingAllocator() = default;
+    template <typename U> WipingAllocator(const WipingAllocator<U>&) {}
+    T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+    void deallocate(T* pointer, std::size_t count);
+    friend bool operator==(const WipingAllocator&, const WipingAllocator&) { return true; }
+};
+
+using SecretBytes = std::vector<char, WipingAllocator<char>>;
+
+SecretBytes secretBytes(QByteArrayView bytes);
+
+// The largest count RFC 4880 can encode; fixed, so that every machine makes
+// messages equally hard to guess at (the library would calibrate its own).
+inline constexpr std::size_t openPgpS2kIterations = 65011712;
+
+enum class OpenPgpArmour { armoured, binary };
+
+// literal: the message's literal data, written without file name or time, with
+// a fresh salt each time. An armoured message's lines end in CR LF.
+platform::Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& password,
+                                            OpenPgpArmour armour);
+
+// Gives the literal data only when the message opened with the password and
+// passed its integrity check; a failure's reason tells the user which case it is.
+platform::Result<SecretBytes> decryptOpenPgp(QByteArrayView message, const SecretBytes& password);
+
+// The reasons decryptOpenPgp gives, for callers that tell the cases apart.
+enum class OpenPgpFault { wrongKey, damaged, unprotected, toPublicKey, failed };
+QString openPgpFaultText(OpenPgpFault fault);
+
+// An armoured message: the text, less surrounding white space, begins with its header.
+bool isArmouredOpenPgp(QStringView text);
+bool isArmouredOpenPgp(QByteArrayView bytes);
+// A binary message: its first packet is one that opens a password or public-key
+// message, in the old or the new packet format.
+bool isBinaryOpenPgp(QByteArrayView bytes);
+
+} // namespace cipher
