@@ -4,7 +4,6 @@
 // collection, and each needs the others' order of events.
 #include "forms/form.h"
 
-#include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -14,6 +13,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
@@ -344,8 +344,9 @@ void Form::keyPressEvent(QKeyEvent* event) {
         cancelButton_->click();
         return;
     }
-    // Enter presses the button that has the focus, else the default one.
-    if (auto* focused = qobject_cast<QAbstractButton*>(focusWidget()); enter && focused) {
+    // Enter presses the command button that has the focus, else the default
+    // one; a check box with the focus is not toggled by it.
+    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); enter && focused) {
         focused->click();
         return;
     }
