@@ -39,7 +39,7 @@ public:
     }
 
     // A message to a key made for it, which opens only with that key's secret part.
-    static GpgRun encryptToNewKey(const QByteArray& plain) {
+    static GpgRun encryptToNewKey(const QByteArray& plain, const QStringList& options = {}) {
         const Home owner;
         const QTemporaryDir& home = owner.folder;
         const QString user = QStringLiteral("recipient@example.org");
@@ -51,8 +51,9 @@ public:
         if (made.exitCode != 0)
             return made;
         return runIn(home,
-                     {QStringLiteral("--trust-model"), QStringLiteral("always"),
-                      QStringLiteral("--encrypt"), QStringLiteral("--recipient"), user},
+                     QStringList{QStringLiteral("--trust-model"), QStringLiteral("always"),
+                                 QStringLiteral("--encrypt"), QStringLiteral("--recipient"), user} +
+                         options,
                      plain, {});
     }
 
