@@ -33,7 +33,8 @@ constexpr char s2kHash[] = "SHA256";
 constexpr QLatin1StringView armourHeader("-----BEGIN PGP MESSAGE-----");
 
 Failure failureOf(OpenPgpFault fault) {
-    return Failure{openPgpFaultText(fault), fault != OpenPgpFault::wrongKey};
+    return Failure{openPgpFaultText(fault),
+                   fault != OpenPgpFault::wrongKey && fault != OpenPgpFault::unusableKey};
 }
 
 // The library's own complaints about how it is called go to a file in memory
@@ -215,8 +216,15 @@ OpenPgpFault faultOf(rnp_result_t result) {
 
 } // namespace
 
+bool isUsableOpenPgpPassword(const SecretBytes& password) {
+    return password.size() <= openPgpPasswordLimit &&
+           std::find(password.begin(), password.end(), '\0') == password.end();
+}
+
 Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& password,
                                   OpenPgpArmour armour) {
+    if (!isUsableOpenPgpPassword(password))
+        return failureOf(OpenPgpFault::unusableKey);
     const Log log;
     const Ffi ffi = newFfi(log);
     MemoryReader reader{literal};
@@ -235,6 +243,8 @@ Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& pas
 }
 
 Result<SecretBytes> decryptOpenPgp(QByteArrayView message, const SecretBytes& password) {
+    if (!isUsableOpenPgpPassword(password))
+        return failureOf(OpenPgpFault::unusableKey);
     const Log log;
     const Ffi ffi = newFfi(log);
     MemoryReader reader{message};
@@ -273,6 +283,9 @@ QString openPgpFaultText(OpenPgpFault fault) {
         return QStringLiteral("Сообщение OpenPGP зашифровано для открытого ключа, а не ключом-"
                               "паролем. Программа открывает только сообщения, зашифрованные "
                               "паролем (gpg --symmetric).");
+    case OpenPgpFault::unusableKey:
+        return QStringLiteral("Этот ключ для OpenPGP не годится: в нём больше 255 байт (в UTF-8) "
+                              "или есть знак с кодом 0. Выберите ключ короче.");
     case OpenPgpFault::failed:
         break;
     }

@@ -33,6 +33,11 @@ inline constexpr std::size_t openPgpS2kIterations = 65011712;
 
 enum class OpenPgpArmour { armoured, binary };
 
+// The library takes at most 255 bytes of a password to open a message, and
+// none after a byte 0; such a key is refused both ways.
+inline constexpr std::size_t openPgpPasswordLimit = 255;
+bool isUsableOpenPgpPassword(const SecretBytes& password);
+
 // literal: the message's literal data, written without file name or time, with
 // a fresh salt each time. An armoured message's lines end in CR LF.
 platform::Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& password,
@@ -43,7 +48,7 @@ platform::Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const Secret
 platform::Result<SecretBytes> decryptOpenPgp(QByteArrayView message, const SecretBytes& password);
 
 // The reasons decryptOpenPgp gives, for callers that tell the cases apart.
-enum class OpenPgpFault { wrongKey, damaged, unprotected, toPublicKey, failed };
+enum class OpenPgpFault { wrongKey, damaged, unprotected, toPublicKey, unusableKey, failed };
 QString openPgpFaultText(OpenPgpFault fault);
 
 // An armoured message: the text, less surrounding white space, begins with its header.

@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "cipher/apply_cipher_to_codes.h"
 #include "cli/key_source.h"
+#include "cli/openpgp_run.h"
 #include "cli/progress_line.h"
 #include "platform/code_page.h"
 #include "platform/whole_file_write.h"
@@ -35,9 +36,9 @@ bool sameFile(const QString& first, const QString& second) {
 
 class Batch {
 public:
-    Batch(const Request& request, Console& console, const QString& key)
+    Batch(const Request& request, Console& console, const QString& key, OpenPgpInputs openPgp)
         : request_(request), console_(console), keyCodes_(platform::CodePage::active().encode(key)),
-          progress_(console, request.inputs.size()) {}
+          openPgp_(std::move(openPgp)), progress_(console, request.inputs.size()) {}
 
     int run() {
         if (request_.outputDir && !QDir().mkpath(*request_.outputDir)) {
@@ -66,6 +67,8 @@ private:
         if (output != standardStream && !mayWrite(input, output))
             return false;
         std::optional<QByteArray> bytes = read(input);
+        if (bytes && openPgp_.takes(*bytes))
+            return writeOpenPgp(output, input, *bytes);
         if (!bytes || !acceptable(input, *bytes))
             return false;
         return write(output, input, cipher(input, std::move(*bytes)));
@@ -127,6 +130,14 @@ private:
         return cipher::applyCipherToCodes(std::move(bytes), keyCodes_);
     }
 
+    // Nothing is written for a message that fails its check.
+    bool writeOpenPgp(const QString& output, const QString& input, const QByteArray& bytes) {
+        const platform::Result<QByteArray> result = openPgp_.transform(bytes);
+        if (!result)
+            return fail(QStringLiteral("%1: %2").arg(inputName(input), result.failure().reason));
+        return write(output, input, *result);
+    }
+
     bool write(const QString& output, const QString& input, const QByteArray& bytes) {
         if (output == standardStream) {
             if (!writeAll(console_.output, bytes)) {
@@ -157,6 +168,7 @@ private:
     const Request& request_;
     Console& console_;
     const QByteArray keyCodes_;
+    const OpenPgpInputs openPgp_;
     ProgressLine progress_;
     QHash<QString, QString> writtenFrom_;
 };
@@ -187,7 +199,16 @@ int run(const QStringList& arguments, Console& console) {
         say(console, key.failure().reason);
         return exitSomeFailed;
     }
-    return Batch(*request, console, *key).run();
+    platform::Result<OpenPgpInputs> openPgp = OpenPgpInputs::prepare(*request, *key);
+    if (!openPgp) {
+        say(console, openPgp.failure().reason);
+        return exitKeyUnavailable;
+    }
+    if (const platform::Result<> allowed = openPgp->keyAllowed(); !allowed) {
+        say(console, allowed.failure().reason);
+        return exitWrongUsage;
+    }
+    return Batch(*request, console, *key, std::move(*openPgp)).run();
 }
 
 } // namespace cli

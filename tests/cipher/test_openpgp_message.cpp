@@ -205,6 +205,28 @@ private slots:
         QCOMPARE(result.failure().reason, cipher::openPgpFaultText(fault));
     }
 
+    void keysTheLibraryCannotGiveBackAreRefused_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("255 bytes") << QByteArray(255, 'k') << true;
+        QTest::newRow("256 bytes") << QByteArray(256, 'k') << false;
+        QTest::newRow("a byte 0") << QByteArray("before\0after", 12) << false;
+    }
+    void keysTheLibraryCannotGiveBackAreRefused() {
+        QFETCH(QByteArray, key);
+        QFETCH(bool, usable);
+        const platform::Result<QByteArray> message =
+            cipher::encryptOpenPgp("text", cipher::secretBytes(key), OpenPgpArmour::armoured);
+        QCOMPARE(bool(message), usable);
+        if (!usable) {
+            QCOMPARE(message.failure().reason, cipher::openPgpFaultText(OpenPgpFault::unusableKey));
+            return;
+        }
+        QCOMPARE(opened(cipher::decryptOpenPgp(*message, cipher::secretBytes(key))),
+                 QByteArray("text"));
+        QCOMPARE(GpgRunner::decrypt(*message, key).output, QByteArray("text"));
+    }
+
     void messagesAreKnownByContent_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("armoured");
