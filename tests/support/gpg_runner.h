@@ -62,7 +62,6 @@ public:
         return run({QStringLiteral("--list-packets")}, message, passphrase).output;
     }
 
-private:
     // gpg starts an agent for each home folder; it goes with the folder.
     struct Home {
         QTemporaryDir folder;
@@ -73,6 +72,7 @@ private:
         }
     };
 
+    // In a home folder kept over several calls, as a user's gpg runs.
     static GpgRun runIn(const QTemporaryDir& home, const QStringList& arguments,
                         const QByteArray& input, const QByteArray& passphrase) {
         QStringList all = {QStringLiteral("--batch"),         QStringLiteral("--no-tty"),
