@@ -139,6 +139,21 @@ template <typename Bytes> Output outputTo(Collector<Bytes>& collector) {
     return Output(output);
 }
 
+// One operation's library context, its input from memory and its output
+// collected in memory of the caller's choice.
+template <typename Bytes> struct Streams {
+    explicit Streams(QByteArrayView bytes)
+        : ffi(newFfi(log)), reader{bytes}, input(inputFrom(reader)), output(outputTo(collector)) {}
+    bool ready() const { return ffi && input && output; }
+
+    const Log log;
+    const Ffi ffi;
+    MemoryReader reader;
+    const Input input;
+    Collector<Bytes> collector;
+    const Output output;
+};
+
 // The library writes LF line ends; the panes' lines end in CR LF.
 QByteArray withCrLf(const QByteArray& armour) {
     QByteArray lines = armour;
@@ -225,38 +240,30 @@ Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& pas
                                   OpenPgpArmour armour) {
     if (!isUsableOpenPgpPassword(password))
         return failureOf(OpenPgpFault::unusableKey);
-    const Log log;
-    const Ffi ffi = newFfi(log);
-    MemoryReader reader{literal};
-    const Input input = inputFrom(reader);
-    Collector<QByteArray> collector;
-    const Output output = outputTo(collector);
+    Streams<QByteArray> streams(literal);
     rnp_op_encrypt_t op = nullptr;
-    if (!ffi || !input || !output ||
-        rnp_op_encrypt_create(&op, ffi.get(), input.get(), output.get()) != RNP_SUCCESS) {
+    if (!streams.ready() || rnp_op_encrypt_create(&op, streams.ffi.get(), streams.input.get(),
+                                                  streams.output.get()) != RNP_SUCCESS) {
         return failureOf(OpenPgpFault::failed);
     }
     const EncryptOp encryption(op);
     if (!configured(op, terminated(password), armour) || rnp_op_encrypt_execute(op) != RNP_SUCCESS)
         return failureOf(OpenPgpFault::failed);
-    return armour == OpenPgpArmour::armoured ? withCrLf(collector.bytes) : collector.bytes;
+    const QByteArray& message = streams.collector.bytes;
+    return armour == OpenPgpArmour::armoured ? withCrLf(message) : message;
 }
 
 Result<SecretBytes> decryptOpenPgp(QByteArrayView message, const SecretBytes& password) {
     if (!isUsableOpenPgpPassword(password))
         return failureOf(OpenPgpFault::unusableKey);
-    const Log log;
-    const Ffi ffi = newFfi(log);
-    MemoryReader reader{message};
-    const Input input = inputFrom(reader);
     // The library hands text to its output before the integrity check fails.
-    Collector<SecretBytes> collector;
-    const Output output = outputTo(collector);
+    Streams<SecretBytes> streams(message);
     rnp_op_verify_t op = nullptr;
-    if (!ffi || !input || !output ||
-        rnp_ffi_set_pass_provider(ffi.get(), providePassword,
+    if (!streams.ready() ||
+        rnp_ffi_set_pass_provider(streams.ffi.get(), providePassword,
                                   const_cast<SecretBytes*>(&password)) != RNP_SUCCESS ||
-        rnp_op_verify_create(&op, ffi.get(), input.get(), output.get()) != RNP_SUCCESS) {
+        rnp_op_verify_create(&op, streams.ffi.get(), streams.input.get(), streams.output.get()) !=
+            RNP_SUCCESS) {
         return failureOf(OpenPgpFault::failed);
     }
     const VerifyOp verification(op);
@@ -265,7 +272,7 @@ Result<SecretBytes> decryptOpenPgp(QByteArrayView message, const SecretBytes& pa
         return failureOf(faultOf(result));
     if (!integrityProven(op))
         return failureOf(OpenPgpFault::unprotected);
-    return std::move(collector.bytes);
+    return std::move(streams.collector.bytes);
 }
 
 QString openPgpFaultText(OpenPgpFault fault) {

@@ -199,7 +199,7 @@ int run(const QStringList& arguments, Console& console) {
         say(console, key.failure().reason);
         return exitSomeFailed;
     }
-    platform::Result<OpenPgpInputs> openPgp = OpenPgpInputs::prepare(*request, *key);
+    platform::Result<OpenPgpInputs> openPgp = OpenPgpInputs::prepare(*request, console, *key);
     if (!openPgp) {
         say(console, openPgp.failure().reason);
         return exitKeyUnavailable;

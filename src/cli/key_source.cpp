@@ -61,6 +61,8 @@ QByteArray lineFromInput(Console& console) {
     return line;
 }
 
+} // namespace
+
 Result<QByteArray> keyFileBytes(const QString& path, Console& console) {
     if (path == standardStream)
         return lineFromInput(console);
@@ -78,6 +80,8 @@ Result<QByteArray> keyFileBytes(const QString& path, Console& console) {
     }
     return bytes;
 }
+
+namespace {
 
 // A terminal sends what the user types in its own encoding; files and pipes
 // hold the key as the window's files hold text, in the code page.

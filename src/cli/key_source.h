@@ -9,6 +9,9 @@
 
 namespace cli {
 
+// A key file's bytes as they are; "-" is one line of standard input.
+platform::Result<QByteArray> keyFileBytes(const QString& path, Console& console);
+
 // Fails, with a reason ready for the user, when there is no usable key.
 platform::Result<QString> obtainKey(const Request& request, Console& console);
 

@@ -1,8 +1,8 @@
 #include "cli/openpgp_run.h"
 
 #include "build_settings.h"
+#include "cli/key_source.h"
 
-#include <QFile>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -44,20 +44,6 @@ private:
     bool hidden_ = false;
 };
 
-Result<QByteArray> keyFileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return Failure{
-            QStringLiteral("не удалось открыть файл ключа «%1»: %2").arg(path, file.errorString())};
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return Failure{QStringLiteral("не удалось прочитать файл ключа «%1»: %2")
-                           .arg(path, file.errorString())};
-    }
-    return bytes;
-}
-
 cipher::SecretBytes wiped(QByteArray& bytes) {
     cipher::SecretBytes secret = cipher::secretBytes(bytes);
     bytes.fill('\0');
@@ -76,12 +62,13 @@ Result<> openPgpConflictIn(const Request& request) {
     return {};
 }
 
-Result<cipher::SecretBytes> openPgpPassword(const Request& request, const QString& key) {
+Result<cipher::SecretBytes> openPgpPassword(const Request& request, Console& console,
+                                            const QString& key) {
     if (!request.keyFile || *request.keyFile == standardStream) {
         QByteArray utf8 = key.toUtf8();
         return wiped(utf8);
     }
-    Result<QByteArray> bytes = keyFileBytes(*request.keyFile);
+    Result<QByteArray> bytes = keyFileBytes(*request.keyFile, console);
     if (!bytes)
         return bytes.failure();
     if (bytes->endsWith('\n'))
@@ -89,8 +76,9 @@ Result<cipher::SecretBytes> openPgpPassword(const Request& request, const QStrin
     return wiped(*bytes);
 }
 
-Result<OpenPgpInputs> OpenPgpInputs::prepare(const Request& request, const QString& key) {
-    Result<cipher::SecretBytes> password = openPgpPassword(request, key);
+Result<OpenPgpInputs> OpenPgpInputs::prepare(const Request& request, Console& console,
+                                             const QString& key) {
+    Result<cipher::SecretBytes> password = openPgpPassword(request, console, key);
     if (!password)
         return password.failure();
     if (!cipher::isUsableOpenPgpPassword(*password))

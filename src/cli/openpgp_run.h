@@ -5,6 +5,7 @@
 
 #include "cipher/openpgp_message.h"
 #include "cli/command_line.h"
+#include "cli/console.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,7 +19,8 @@ class OpenPgpInputs {
 public:
     // key: the run's key as the key-walk cipher reads it. Fails when the
     // password cannot be read.
-    static platform::Result<OpenPgpInputs> prepare(const Request& request, const QString& key);
+    static platform::Result<OpenPgpInputs> prepare(const Request& request, Console& console,
+                                                   const QString& key);
 
     // The default key is in the program for everyone to read: no password to
     // encrypt with.
@@ -39,6 +41,7 @@ private:
 // The password's bytes: a key file's bytes as they are, less one final line
 // break, as gpg --passphrase-file reads them; the stored key and a key typed
 // at the prompt as their text in UTF-8.
-platform::Result<cipher::SecretBytes> openPgpPassword(const Request& request, const QString& key);
+platform::Result<cipher::SecretBytes> openPgpPassword(const Request& request, Console& console,
+                                                      const QString& key);
 
 } // namespace cli

@@ -37,8 +37,8 @@ QByteArray ourMessage(const QByteArray& literal, OpenPgpArmour armour = OpenPgpA
 }
 
 QByteArray gpgMessage(const QByteArray& literal, const QStringList& options) {
-    const test_support::GpgRun run = GpgRunner::encryptSymmetric(literal, password, options);
-    if (run.exitCode != 0)
+    const test_support::ProcessRun run = GpgRunner::encryptSymmetric(literal, password, options);
+    if (run.status != 0)
         qFatal("gpg: %s", run.errors.constData());
     return run.output;
 }
@@ -89,8 +89,9 @@ private slots:
     void gpgOpensOurMessages() {
         QFETCH(QByteArray, literal);
         QFETCH(OpenPgpArmour, armour);
-        const test_support::GpgRun run = GpgRunner::decrypt(ourMessage(literal, armour), password);
-        QCOMPARE(run.exitCode, 0);
+        const test_support::ProcessRun run =
+            GpgRunner::decrypt(ourMessage(literal, armour), password);
+        QCOMPARE(run.status, 0);
         QVERIFY(run.output == literal);
     }
 

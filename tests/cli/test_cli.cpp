@@ -13,6 +13,7 @@
 #include "platform/executable_name.h"
 #include "platform/registry_hive.h"
 #include "platform/whole_file_write.h"
+#include "process_run.h"
 #include "settings/settings_store.h"
 #include "settings/stored_key.h"
 #include "test_hooks.h"
@@ -98,18 +99,9 @@ Run runProgram(const QStringList& arguments, const QByteArray& input = {},
     QProcess program;
     if (!outputFile.isEmpty())
         program.setStandardOutputFile(outputFile);
-    program.start(QStringLiteral(TAINOSLOV_CLI), arguments);
-    Run run;
-    if (!program.waitForStarted(30000))
-        return run;
-    program.write(input);
-    program.closeWriteChannel();
-    if (!program.waitForFinished(60000))
-        return run;
-    run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    run.output = program.readAllStandardOutput();
-    run.errors = QString::fromUtf8(program.readAllStandardError());
-    return run;
+    const test_support::ProcessRun run =
+        test_support::runProcess(program, QStringLiteral(TAINOSLOV_CLI), arguments, input);
+    return {run.status, run.output, QString::fromUtf8(run.errors)};
 }
 
 // What a terminal showed while the user typed into it, and the program's end.

@@ -6,6 +6,8 @@
 #include "gpg_runner.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
+#include "platform/whole_file_write.h"
+#include "process_run.h"
 #include "settings/settings_store.h"
 #include "settings/stored_key.h"
 
@@ -30,18 +32,9 @@ struct Run {
 
 Run runProgram(const QStringList& arguments, const QByteArray& input = {}) {
     QProcess program;
-    program.start(QStringLiteral(TAINOSLOV_CLI), arguments);
-    Run run;
-    if (!program.waitForStarted(30000))
-        return run;
-    program.write(input);
-    program.closeWriteChannel();
-    if (!program.waitForFinished(120000))
-        return run;
-    run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    run.output = program.readAllStandardOutput();
-    run.errors = QString::fromUtf8(program.readAllStandardError());
-    return run;
+    const test_support::ProcessRun run =
+        test_support::runProcess(program, QStringLiteral(TAINOSLOV_CLI), arguments, input);
+    return {run.status, run.output, QString::fromUtf8(run.errors)};
 }
 
 QByteArray randomBytes(qsizetype length) {
@@ -53,9 +46,7 @@ QByteArray randomBytes(qsizetype length) {
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(platform::writeWhole(path, bytes));
 }
 
 QByteArray contentsOf(const QString& path) {
@@ -72,8 +63,8 @@ void storeWindowKey(const QString& key) {
 }
 
 QByteArray gpgMessage(const QByteArray& literal, const QStringList& options = {}) {
-    const test_support::GpgRun run = GpgRunner::encryptSymmetric(literal, password, options);
-    if (run.exitCode != 0)
+    const test_support::ProcessRun run = GpgRunner::encryptSymmetric(literal, password, options);
+    if (run.status != 0)
         qFatal("gpg: %s", run.errors.constData());
     return run.output;
 }
@@ -126,8 +117,8 @@ private slots:
         QCOMPARE(encrypted.errors, QString());
         QCOMPARE(cipher::isArmouredOpenPgp(QByteArrayView(encrypted.output)), !binary);
         QCOMPARE(cipher::isBinaryOpenPgp(encrypted.output), binary);
-        const test_support::GpgRun opened = GpgRunner::decrypt(encrypted.output, password);
-        QCOMPARE(opened.exitCode, 0);
+        const test_support::ProcessRun opened = GpgRunner::decrypt(encrypted.output, password);
+        QCOMPARE(opened.status, 0);
         QVERIFY(opened.output == input);
 
         const Run decrypted = runProgram(
@@ -189,7 +180,8 @@ private slots:
         arguments[0] = QStringLiteral("decrypt");
         arguments.removeOne(QStringLiteral("--openpgp"));
         QCOMPARE(runProgram(arguments, gpgMessage("от gpg", {})).status, 1);
-        const test_support::GpgRun fromGpg = GpgRunner::encryptSymmetric("от gpg", gpgPassphrase);
+        const test_support::ProcessRun fromGpg =
+            GpgRunner::encryptSymmetric("от gpg", gpgPassphrase);
         QCOMPARE(runProgram(arguments, fromGpg.output).output, QByteArray("от gpg"));
     }
 

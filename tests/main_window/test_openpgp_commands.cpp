@@ -25,9 +25,9 @@ namespace {
 const QString key = QStringLiteral("Ключ из семи слов для писем");
 
 QByteArray gpgArmour(const QByteArray& literal, const QStringList& options = {}) {
-    const test_support::GpgRun run = GpgRunner::encryptSymmetric(
+    const test_support::ProcessRun run = GpgRunner::encryptSymmetric(
         literal, key.toUtf8(), QStringList{QStringLiteral("--armor")} + options);
-    if (run.exitCode != 0)
+    if (run.status != 0)
         qFatal("gpg: %s", run.errors.constData());
     return run.output;
 }
@@ -79,8 +79,9 @@ private slots:
         QVERIFY(window->Text2->hasFocus());
         QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
                  decryptTip.toString());
-        const test_support::GpgRun opened = GpgRunner::decrypt(message.toLatin1(), key.toUtf8());
-        QCOMPARE(opened.exitCode, 0);
+        const test_support::ProcessRun opened =
+            GpgRunner::decrypt(message.toLatin1(), key.toUtf8());
+        QCOMPARE(opened.status, 0);
         QCOMPARE(opened.output, text.toUtf8());
 
         window->Text1->setText(QString());
@@ -211,40 +212,15 @@ private slots:
         QVERIFY(window->Text2->text().size() <= 65500);
     }
 
-    void interruptionsDuringARun_data() {
-        QTest::addColumn<std::optional<Command>>("button");
-        QTest::newRow("stop button") << std::optional(Command::stop);
-        QTest::newRow("exit button") << std::optional(Command::exit);
-        QTest::newRow("Esc") << std::optional<Command>();
-        QTest::newRow("a second encryption into the same pane")
-            << std::optional(Command::encryptOrDecrypt);
-    }
-    // As with the key-walk cipher: the target is left empty and current, and
-    // the window stays open.
+    // As with the key-walk cipher, while the key is derived on its own thread.
+    void interruptionsDuringARun_data() { test_support::addRunInterruptions(); }
     void interruptionsDuringARun() {
         QFETCH(std::optional<Command>, button);
         OpenMainWindow window;
         putInForce(key);
         window->Text2->setText(QStringLiteral("прежний текст"));
         window->Text1->setText(QStringLiteral("текст"));
-        bool runningWhenInterrupted = false;
-        QTimer::singleShot(0, &*window, [&] {
-            runningWhenInterrupted = window->running();
-            window->repaint();
-            if (button)
-                window.click(*button);
-            else
-                QTest::keyClick(&*window, Qt::Key_Escape);
-        });
-        window.click(Command::encryptOrDecrypt);
-        QVERIFY(runningWhenInterrupted);
-        QCOMPARE(window->Text2->text(), QString());
-        QVERIFY(!window->running());
-        QCOMPARE(window->mousePointer(), forms::pointerDefault);
-        QVERIFY(window->Text2->hasFocus());
-        QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
-                 decryptTip.toString());
-        QVERIFY(window->isLoaded());
+        test_support::checkInterruptedEncryption(window, button);
         QCOMPARE(hooks_->programEnds(), 0);
     }
 

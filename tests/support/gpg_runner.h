@@ -2,6 +2,8 @@
 // folder of its own, without agent prompts, the passphrase from a file.
 #pragma once
 
+#include "process_run.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,43 +14,37 @@
 
 namespace test_support {
 
-struct GpgRun {
-    int exitCode = -1;
-    QByteArray output;
-    QByteArray errors;
-};
-
 class GpgRunner {
 public:
     static bool available() { return !QStandardPaths::findExecutable("gpg").isEmpty(); }
 
     // passphrase: the file's whole bytes, which gpg reads up to its first LF.
-    static GpgRun run(const QStringList& arguments, const QByteArray& input,
-                      const QByteArray& passphrase = {}) {
+    static ProcessRun run(const QStringList& arguments, const QByteArray& input,
+                          const QByteArray& passphrase = {}) {
         const Home home;
         return runIn(home.folder, arguments, input, passphrase);
     }
 
-    static GpgRun decrypt(const QByteArray& message, const QByteArray& passphrase) {
+    static ProcessRun decrypt(const QByteArray& message, const QByteArray& passphrase) {
         return run({QStringLiteral("--decrypt")}, message, passphrase);
     }
 
-    static GpgRun encryptSymmetric(const QByteArray& plain, const QByteArray& passphrase,
-                                   const QStringList& options = {}) {
+    static ProcessRun encryptSymmetric(const QByteArray& plain, const QByteArray& passphrase,
+                                       const QStringList& options = {}) {
         return run(QStringList{QStringLiteral("--symmetric")} + options, plain, passphrase);
     }
 
     // A message to a key made for it, which opens only with that key's secret part.
-    static GpgRun encryptToNewKey(const QByteArray& plain, const QStringList& options = {}) {
+    static ProcessRun encryptToNewKey(const QByteArray& plain, const QStringList& options = {}) {
         const Home owner;
         const QTemporaryDir& home = owner.folder;
         const QString user = QStringLiteral("recipient@example.org");
-        const GpgRun made = runIn(
+        const ProcessRun made = runIn(
             home,
             {QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-gen-key"), user,
              QStringLiteral("future-default"), QStringLiteral("default"), QStringLiteral("never")},
             {}, {});
-        if (made.exitCode != 0)
+        if (made.status != 0)
             return made;
         return runIn(home,
                      QStringList{QStringLiteral("--trust-model"), QStringLiteral("always"),
@@ -73,8 +69,8 @@ public:
     };
 
     // In a home folder kept over several calls, as a user's gpg runs.
-    static GpgRun runIn(const QTemporaryDir& home, const QStringList& arguments,
-                        const QByteArray& input, const QByteArray& passphrase) {
+    static ProcessRun runIn(const QTemporaryDir& home, const QStringList& arguments,
+                            const QByteArray& input, const QByteArray& passphrase) {
         QStringList all = {QStringLiteral("--batch"),         QStringLiteral("--no-tty"),
                            QStringLiteral("--pinentry-mode"), QStringLiteral("loopback"),
                            QStringLiteral("--homedir"),       home.path()};
@@ -87,16 +83,8 @@ public:
             }
             all << QStringLiteral("--passphrase-file") << file;
         }
-        all << arguments;
         QProcess gpg;
-        gpg.start(QStringLiteral("gpg"), all);
-        if (!gpg.waitForStarted())
-            return {};
-        gpg.write(input);
-        gpg.closeWriteChannel();
-        gpg.waitForFinished(-1);
-        return {gpg.exitStatus() == QProcess::NormalExit ? gpg.exitCode() : -1,
-                gpg.readAllStandardOutput(), gpg.readAllStandardError()};
+        return runProcess(gpg, QStringLiteral("gpg"), all + arguments, input);
     }
 };
 
