@@ -10,8 +10,9 @@
 #include "main_window_fixture.h"
 #include "test_hooks.h"
 #include "test_main.h"
+#include "text_files/text_files.h"
 
-#include <QTimer>
+#include <QTemporaryDir>
 #include <optional>
 
 using main_window::Command;
@@ -101,6 +102,24 @@ private slots:
         window.click(Command::encryptOrDecrypt);
         QVERIFY(cipher::isArmouredOpenPgp(first));
         QVERIFY(window->Text2->text() != first);
+    }
+
+    // The armour is ASCII, so the window's files keep it as it is.
+    void aSavedMessageOpensAgain() {
+        OpenMainWindow window;
+        putInForce(key);
+        window->Text1->setText(QStringLiteral("письмо"));
+        window.click(Command::encryptOrDecrypt);
+        const QString message = window->Text2->text();
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("письмо.txt"));
+        QVERIFY(text_files::WriteTextFile(*window, *window->Text2, path));
+        window->Text2->setText(QString());
+        QVERIFY(text_files::ReadTextFile(*window, *window->Text2, path));
+        QCOMPARE(window->Text2->text(), message);
+        window->Text1->setText(QString());
+        window.click(Command::encryptOrDecrypt);
+        QCOMPARE(window->Text1->text(), QStringLiteral("письмо"));
     }
 
     // Read as UTF-8 when it is, else as the code page; lone LFs become CR LF.
