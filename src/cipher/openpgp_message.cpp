@@ -97,7 +97,9 @@ struct MemoryReader {
         auto& self = *static_cast<MemoryReader*>(context);
         const auto count =
             std::min<qsizetype>(qsizetype(length), self.bytes.size() - self.position);
-        std::memcpy(buffer, self.bytes.data() + self.position, std::size_t(count));
+        // An empty input has no data to copy from, not even a pointer.
+        if (count > 0)
+            std::memcpy(buffer, self.bytes.data() + self.position, std::size_t(count));
         self.position += count;
         *read = std::size_t(count);
         return true;
