@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-ALL_TARGETS=(fuzz_cipher fuzz_code_page fuzz_text_pane fuzz_registry_hive fuzz_text_files)
+ALL_TARGETS=(fuzz_cipher fuzz_code_page fuzz_text_pane fuzz_registry_hive fuzz_text_files
+    fuzz_openpgp_detection)
 SECONDS_EACH=${1:-${FUZZ_SECONDS:-30}}
 TARGETS=("${ALL_TARGETS[@]}")
 if [ $# -gt 1 ]; then
