@@ -10,8 +10,8 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 TEST_PACKAGES=(xvfb xauth xdotool openbox icewm wmctrl x11-utils imagemagick desktop-file-utils
-    appstream man-db bash-completion gnupg)
-# The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
+    appstream man-db bash-completion gdb gnupg)
+# The Debian packages: dpkg-shlibdeps finds their dependencies, lintian checks them.
 PACKAGE_PACKAGES=(dpkg-dev lintian)
 # A screen reader's view: the accessibility bus on a private session bus, on X
 # and on a headless Wayland compositor.
@@ -21,7 +21,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES
     "${ACCESSIBILITY_PACKAGES[@]}"
 build_all
 cmake --build "$BUILD_DIR" --target package
-lintian --fail-on error "$BUILD_DIR"/tainoslov_*_amd64.deb
+lintian --fail-on error,warning "$BUILD_DIR"/tainoslov_*-[0-9]*_amd64.deb "$BUILD_DIR"/tainoslov-cli_*-[0-9]*_amd64.deb
 scripts/sanitized_tests.sh
 scripts/fuzz_briefly.sh
 export QT_QPA_PLATFORM=offscreen

@@ -1,17 +1,21 @@
 // The cipher without event processing over texts far longer than a pane, on
 // characters as the window runs it and on codes as the command line does, and
-// tainoslov-cli's whole path over a 64 MiB file beside a plain copy of it.
+// tainoslov-cli over a 512 MiB file, to a file and to a pipe, beside cp with
+// sync and cat.
 #include "cipher/apply_cipher.h"
 #include "cipher/apply_cipher_to_codes.h"
-#include "cli/batch.h"
 #include "headless_benchmark_main.h"
 #include "platform/code_page.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,21 +60,32 @@ BENCHMARK(BM_ApplyCipherToCodes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// One 64 MiB input in a folder of its own, for both the command line and the copy.
+// The installed program's whole path beside the tools a script would use
+// instead, each a process of its own as a script starts it.
 struct BigFile {
+    static constexpr qint64 size = 512 * mib;
     QTemporaryDir folder;
-    QString input = folder.filePath(QStringLiteral("input.txt"));
-    QString output = folder.filePath(QStringLiteral("output.txt"));
-    QString keyFile = folder.filePath(QStringLiteral("key"));
+    QByteArray input = path("input.txt");
+    QByteArray output = path("output.txt");
+    QByteArray keyFile = path("key");
 
     BigFile() {
-        QFile file(input);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(cipherLikeBytes(64 * mib));
-        QFile key(keyFile);
-        if (key.open(QIODevice::WriteOnly))
+        // A random mebibyte over and over: the cipher's speed does not depend on it.
+        const QByteArray block = cipherLikeBytes(mib);
+        QFile file(QString::fromUtf8(input));
+        if (file.open(QIODevice::WriteOnly)) {
+            for (qint64 written = 0; written < size; written += mib)
+                file.write(block);
+        }
+        // Readable by its owner alone, so that the command line does not warn.
+        QFile key(QString::fromUtf8(keyFile));
+        if (key.open(QIODevice::WriteOnly)) {
+            key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
             key.write(platform::CodePage::active().encode(Key) + '\n');
+        }
     }
+
+    QByteArray path(const char* name) const { return QFile::encodeName(folder.filePath(name)); }
 };
 
 BigFile& bigFile() {
@@ -78,45 +93,86 @@ BigFile& bigFile() {
     return file;
 }
 
-void BM_CliPath64MiB(benchmark::State& state) {
-    BigFile& file = bigFile();
-    QBuffer in;
-    QBuffer out;
-    QBuffer errors;
-    in.open(QIODevice::ReadOnly);
-    out.open(QIODevice::WriteOnly);
-    errors.open(QIODevice::WriteOnly);
-    cli::Console console{in, out, errors, false, false, QStringLiteral("tainoslov")};
-    const QStringList arguments = {QStringLiteral("encrypt"),
-                                   QStringLiteral("--force"),
-                                   QStringLiteral("--key-file"),
-                                   file.keyFile,
-                                   file.input,
-                                   QStringLiteral("--output"),
-                                   file.output};
-    for (auto _ : state) {
-        if (cli::run(arguments, console) != cli::exitDone)
-            state.SkipWithError("the command line failed");
+// Runs the program to its end; with readOutput its standard output is a pipe
+// that is read and dropped. False when it failed.
+bool runProcess(QList<QByteArray> words, bool readOutput = false) {
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int output[2] = {-1, -1};
+    if (readOutput && ::pipe(output) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (readOutput) {
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
     }
-    state.SetBytesProcessed(state.iterations() * 64 * mib);
-}
-BENCHMARK(BM_CliPath64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// What cp does: read it all, write it all to another file.
-void BM_PlainCopy64MiB(benchmark::State& state) {
-    BigFile& file = bigFile();
-    for (auto _ : state) {
-        QFile source(file.input);
-        QFile target(file.output);
-        if (!source.open(QIODevice::ReadOnly) ||
-            !target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            target.write(source.readAll()) != 64 * mib) {
-            state.SkipWithError("the copy failed");
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (readOutput) {
+        ::close(output[1]);
+        std::vector<char> block(mib);
+        while (::read(output[0], block.data(), block.size()) > 0) {
         }
+        ::close(output[0]);
     }
-    state.SetBytesProcessed(state.iterations() * 64 * mib);
+    int status = 0;
+    return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
-BENCHMARK(BM_PlainCopy64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Times one run per iteration; a run into a file writes a new one each time, as
+// a script's first run does.
+void timeRuns(benchmark::State& state, bool intoAFile, const std::function<bool()>& run) {
+    const BigFile& file = bigFile();
+    bool allRan = true;
+    for (auto _ : state) {
+        if (intoAFile) {
+            state.PauseTiming();
+            ::unlink(file.output.constData());
+            state.ResumeTiming();
+        }
+        allRan = run() && allRan;
+    }
+    if (!allRan)
+        state.SkipWithError("a run failed");
+    state.SetBytesProcessed(state.iterations() * BigFile::size);
+}
+
+// File to file, on the disk before the program ends.
+void BM_CliFileToFileDurable512MiB(benchmark::State& state) {
+    const BigFile& file = bigFile();
+    timeRuns(state, true, [&] {
+        return runProcess({TAINOSLOV_CLI, "encrypt", "--key-file", file.keyFile, file.input,
+                           "--output", file.output});
+    });
+}
+BENCHMARK(BM_CliFileToFileDurable512MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CopyThenSync512MiB(benchmark::State& state) {
+    const BigFile& file = bigFile();
+    timeRuns(state, true, [&] {
+        return runProcess({"cp", file.input, file.output}) && runProcess({"sync", file.output});
+    });
+}
+BENCHMARK(BM_CopyThenSync512MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CliFileToPipe512MiB(benchmark::State& state) {
+    const BigFile& file = bigFile();
+    timeRuns(state, false, [&] {
+        return runProcess({TAINOSLOV_CLI, "encrypt", "--key-file", file.keyFile, file.input}, true);
+    });
+}
+BENCHMARK(BM_CliFileToPipe512MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CatToPipe512MiB(benchmark::State& state) {
+    const BigFile& file = bigFile();
+    timeRuns(state, false, [&] { return runProcess({"cat", file.input}, true); });
+}
+BENCHMARK(BM_CatToPipe512MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -19,7 +19,7 @@ QByteArray fullPaneLiteral() {
 }
 
 QByteArray ourMessage() {
-    return *cipher::encryptOpenPgp(fullPaneLiteral(), cipher::secretBytes(password),
+    return *cipher::encryptOpenPgp(fullPaneLiteral(), platform::SecretBytes::copyOf(password),
                                    cipher::OpenPgpArmour::armoured);
 }
 
@@ -32,7 +32,7 @@ const QStringList gpgParameters = {QStringLiteral("--armor"),  QStringLiteral("-
 
 void BM_OpenPgpEncryptFullPane(benchmark::State& state) {
     const QByteArray literal = fullPaneLiteral();
-    const cipher::SecretBytes key = cipher::secretBytes(password);
+    const platform::SecretBytes key = platform::SecretBytes::copyOf(password);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             cipher::encryptOpenPgp(literal, key, cipher::OpenPgpArmour::armoured));
@@ -43,7 +43,7 @@ BENCHMARK(BM_OpenPgpEncryptFullPane)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_OpenPgpDecryptFullPane(benchmark::State& state) {
     const QByteArray message = ourMessage();
-    const cipher::SecretBytes key = cipher::secretBytes(password);
+    const platform::SecretBytes key = platform::SecretBytes::copyOf(password);
     for (auto _ : state)
         benchmark::DoNotOptimize(cipher::decryptOpenPgp(message, key));
 }

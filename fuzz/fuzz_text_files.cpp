@@ -1,9 +1,11 @@
-// A file of any bytes, read into a pane and written back, is the same file; one
-// longer than a pane holds is refused and leaves the pane as it was.
+// A file of any bytes, read into either pane and written back, is the same file,
+// in the code page or in UTF-8 as it was read; one longer than a pane holds is
+// refused and leaves the pane as it was.
 #include "forms/form.h"
 #include "forms/message_boxes.h"
 #include "forms/text_pane.h"
 #include "platform/code_page.h"
+#include "platform/file_text.h"
 #include "support/expect.h"
 #include "support/input_reader.h"
 #include "support/offscreen_application.h"
@@ -35,15 +37,24 @@ QByteArray contentsOf(const QString& path) {
     return file.readAll();
 }
 
-// The input's bytes after the first, or, for one first byte in sixteen, as many
-// copies of them as make a file of about the most a pane holds.
-QByteArray fileBytes(fuzz::InputReader& input) {
-    const bool nearTheLimit = input.byte() >= 0xF0;
+struct Case {
+    std::int16_t paneNumber;
+    QByteArray bytes;
+};
+
+// The first byte's lowest bit picks the pane. The input's bytes after it make
+// the file, or, for one first byte in sixteen, as many copies of them as make a
+// file of about the most a pane holds at one to three bytes a character.
+Case caseOf(fuzz::InputReader& input) {
+    const std::uint8_t first = input.byte();
+    const auto paneNumber = std::int16_t((first & 1) + 1);
+    const bool nearTheLimit = first >= 0xF0;
     const QByteArray bytes = input.rest();
     if (!nearTheLimit || bytes.isEmpty())
-        return bytes;
-    const qsizetype length = TextPane::maxLength - 2 + bytes.size() % 5;
-    return bytes.repeated(length / bytes.size() + 1).first(length);
+        return {paneNumber, bytes};
+    const int bytesPerCharacter = 1 + (first >> 1 & 3) % 3;
+    const qsizetype length = (TextPane::maxLength - 2 + bytes.size() % 5) * bytesPerCharacter;
+    return {paneNumber, bytes.repeated(length / bytes.size() + 1).first(length)};
 }
 
 } // namespace
@@ -55,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::InputReader input(data, size);
-    const QByteArray bytes = fileBytes(input);
+    const auto [paneNumber, bytes] = caseOf(input);
     const QString readPath = QDir(fuzz::scratchFolder()).filePath(QStringLiteral("read.txt"));
     const QString writtenPath = QDir(fuzz::scratchFolder()).filePath(QStringLiteral("written.txt"));
     writeFile(readPath, bytes);
@@ -67,17 +78,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString previous = QStringLiteral("previous\r\n\x01");
     pane.setText(previous);
     pane.setTag(QStringLiteral("previous.txt"));
-    const bool read = text_files::ReadTextFile(window, pane, readPath);
+    const bool read = text_files::ReadTextFile(window, pane, paneNumber, readPath);
     expect(window.mousePointer() == forms::pointerDefault, "the pointer is restored");
-    if (bytes.size() > TextPane::maxLength) {
+    const platform::FileText expected =
+        platform::decodeFileText(bytes, paneNumber == 1 ? platform::Detection::utf8OrCodePage
+                                                        : platform::Detection::codePageOnly);
+    if (expected.text.size() > TextPane::maxLength) {
         expect(!read && MessageBoxes::recordedForTests().size() == 1, "a file too long is refused");
         expect(pane.text() == previous && pane.Tag() == QStringLiteral("previous.txt"),
                "a refused file leaves the pane as it was");
         return 0;
     }
     expect(read && MessageBoxes::recordedForTests().isEmpty(), "a file of any bytes is read");
-    expect(pane.text() == platform::CodePage::active().decode(bytes),
-           "the pane holds one character per byte of the file");
+    expect(pane.text() == expected.text && pane.fileEncoding() == expected.encoding,
+           "the pane holds the file's text");
+    expect(expected.encoding != platform::FileEncoding::codePage ||
+               pane.text() == platform::CodePage::active().decode(bytes),
+           "a file in the code page gives one character per byte");
     expect(pane.Tag() == readPath, "the pane keeps the path read");
 
     expect(text_files::WriteTextFile(window, pane, writtenPath), "the pane's text is written");

@@ -1,7 +1,10 @@
 // Two panes under random sets, selections, typing, input method commits, Enter,
-// Backspace, copy, cut, paste from a pane or from another program, undo and
-// redo, each against a model of what the user sees: a row of positions that each
-// hold CR LF, a surrogate pair or one unit. The model says what text() must be.
+// Backspace, Ctrl+Backspace, Delete, caret keys, copy, cut, paste from a pane or
+// from another program, undo and redo, each against a model of what the user
+// sees: a row of positions that each hold CR LF, a surrogate pair or one unit,
+// grouped into the grapheme clusters that Delete and the caret keys step over.
+// The model says what text() must be and where the caret stands.
+#include "forms/exact_text.h"
 #include "forms/text_pane.h"
 #include "support/expect.h"
 #include "support/input_reader.h"
@@ -14,6 +17,7 @@
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -69,6 +73,13 @@ public:
             units += unitsOf(kinds_[at]);
         return units;
     }
+    // The position that many units from the start, -1 inside one.
+    int positionAtUnits(int units) const {
+        int index = 0;
+        for (int at = 0; at < units && index < count(); ++index)
+            at += unitsOf(kinds_[std::size_t(index)]);
+        return unitsBefore(index) == units ? index : -1;
+    }
 
     void select(int anchor, int position) {
         anchor_ = anchor;
@@ -108,7 +119,49 @@ public:
         replaceSelection({});
     }
 
+    void deleteForward() {
+        if (!hasSelection())
+            anchor_ = nextCluster();
+        replaceSelection({});
+    }
+
+    // Left or Right, with Shift or without.
+    void moveCaret(bool forward, bool extend) {
+        if (!extend && hasSelection())
+            position_ = forward ? selectionEnd() : selectionStart();
+        else
+            position_ = forward ? nextCluster() : previousCluster();
+        if (!extend)
+            anchor_ = position_;
+    }
+
 private:
+    // The positions where a cluster of the whole shown text starts, and its end.
+    std::vector<int> clusterStarts() const {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
+                                   forms::exact_text::readable(text_));
+        std::vector<int> starts;
+        int units = 0;
+        for (int index = 0; index <= count(); ++index) {
+            finder.setPosition(units);
+            if (finder.isAtBoundary())
+                starts.push_back(index);
+            if (index < count())
+                units += unitsOf(kinds_[std::size_t(index)]);
+        }
+        return starts;
+    }
+    int nextCluster() const {
+        const std::vector<int> starts = clusterStarts();
+        const auto after = std::upper_bound(starts.begin(), starts.end(), position_);
+        return after == starts.end() ? count() : *after;
+    }
+    int previousCluster() const {
+        const std::vector<int> starts = clusterStarts();
+        const auto before = std::lower_bound(starts.begin(), starts.end(), position_);
+        return before == starts.begin() ? 0 : *std::prev(before);
+    }
+
     int selectionStart() const { return std::min(anchor_, position_); }
     int selectionEnd() const { return std::max(anchor_, position_); }
 
@@ -119,13 +172,15 @@ private:
 };
 
 // Units the document treats specially, their look-alike glyphs, and plain text.
-constexpr std::array<char16_t, 28> anyUnits = {
+// A combining accent and the zero-width joiner make clusters of several positions.
+constexpr std::array<char16_t, 29> anyUnits = {
     u'a',   u'Z',   u' ',   u'я',   u'Ё',   u'\t',  u'\r',  u'\n',  0x0000, 0x0001,
     0x001F, 0x007F, 0x0080, 0x0085, 0x009F, 0x00A0, 0x2028, 0x2029, 0xFDD0, 0xFDD1,
-    0xFFFC, 0xFFFD, 0x2400, 0x240A, 0x240D, 0x2421, 0xFEFF, 0x0301};
+    0xFFFC, 0xFFFD, 0x2400, 0x240A, 0x240D, 0x2421, 0xFEFF, 0x0301, 0x200D};
 // What a key press can carry: look-alikes of the pane's own pictures included.
-constexpr std::array<char16_t, 13> typedUnits = {
-    u'a', u'Z', u' ', u'я', u'Ё', 0x00A0, 0xFFFD, 0x2400, 0x240A, 0x240D, 0x2421, 0xFEFF, 0x0301};
+constexpr std::array<char16_t, 14> typedUnits = {u'a',   u'Z',   u' ',   u'я',   u'Ё',
+                                                 0x00A0, 0xFFFD, 0x2400, 0x240A, 0x240D,
+                                                 0x2421, 0xFEFF, 0x0301, 0x200D};
 // What the widget's own insertPlainText() is given: units without a meaning of
 // their own in the pane, since it bypasses the pane.
 constexpr std::array<char16_t, 8> plainUnits = {u'a', u'Z',   u' ',   u'я',
@@ -205,6 +260,20 @@ struct Subject {
         history.assign(1, model);
     }
 
+    // Ctrl+Backspace deletes the selection, or a stretch that ends at the caret;
+    // where the stretch starts is the pane's word rule, taken from where its caret
+    // ends up, and the text must then be the model's with that stretch deleted.
+    void deleteWordBefore() {
+        if (!model.hasSelection()) {
+            const int start = model.positionAtUnits(pane.cursorPosition());
+            expect(start >= 0 && start <= model.position() &&
+                       (start < model.position() || model.position() == 0),
+                   "Ctrl+Backspace deletes a stretch before the caret");
+            model.select(start, model.position());
+        }
+        model.replaceSelection({});
+    }
+
     // Undo may take several edits back at once; it must land on an earlier state.
     void takeStateFromHistory() {
         const QString text = pane.text();
@@ -241,6 +310,9 @@ enum class Operation {
     insertPlainText,
     enter,
     backspace,
+    deleteKey,
+    deleteWordBefore,
+    moveCaret,
     copy,
     cut,
     paste,
@@ -306,6 +378,23 @@ private:
             press(subject.pane, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
             subject.model.backspace();
             break;
+        case Operation::deleteKey:
+            press(subject.pane, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+            subject.model.deleteForward();
+            break;
+        case Operation::deleteWordBefore:
+            press(subject.pane, Qt::Key_Backspace, Qt::ControlModifier);
+            subject.deleteWordBefore();
+            break;
+        case Operation::moveCaret: {
+            const std::uint8_t how = input_.byte();
+            const bool forward = how & 1;
+            const bool extend = how & 2;
+            press(subject.pane, forward ? Qt::Key_Right : Qt::Key_Left,
+                  extend ? Qt::ShiftModifier : Qt::NoModifier);
+            subject.model.moveCaret(forward, extend);
+            return;
+        }
         case Operation::copy:
         case Operation::cut:
             if (subject.model.hasSelection())

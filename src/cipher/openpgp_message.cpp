@@ -6,27 +6,17 @@
 #include <memory>
 #include <rnp/rnp.h>
 #include <rnp/rnp_err.h>
-#include <sodium.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace cipher {
 
-template <typename T> void WipingAllocator<T>::deallocate(T* pointer, std::size_t count) {
-    sodium_memzero(pointer, count * sizeof(T));
-    std::allocator<T>().deallocate(pointer, count);
-}
-
-template struct WipingAllocator<char>;
-
-SecretBytes secretBytes(QByteArrayView bytes) {
-    return SecretBytes(bytes.begin(), bytes.end());
-}
-
 namespace {
 
 using platform::Failure;
 using platform::Result;
+using platform::SecretBytes;
+using platform::WipedBuffer;
 
 constexpr char cipherName[] = "AES256";
 constexpr char s2kHash[] = "SHA256";
@@ -117,7 +107,7 @@ void appendTo(QByteArray& bytes, const char* first, std::size_t length) {
     bytes.append(first, qsizetype(length));
 }
 
-void appendTo(SecretBytes& bytes, const char* first, std::size_t length) {
+void appendTo(WipedBuffer& bytes, const char* first, std::size_t length) {
     bytes.insert(bytes.end(), first, first + length);
 }
 
@@ -165,8 +155,8 @@ QByteArray withCrLf(const QByteArray& armour) {
 }
 
 bool configured(rnp_op_encrypt_t op, const SecretBytes& password, OpenPgpArmour armour) {
-    return rnp_op_encrypt_add_password(op, password.data(), s2kHash, openPgpS2kIterations,
-                                       cipherName) == RNP_SUCCESS &&
+    return rnp_op_encrypt_add_password(op, reinterpret_cast<const char*>(password.data()), s2kHash,
+                                       openPgpS2kIterations, cipherName) == RNP_SUCCESS &&
            rnp_op_encrypt_set_cipher(op, cipherName) == RNP_SUCCESS &&
            // Integrity by MDC, which gpg 2.2 reads; its AEAD it does not.
            rnp_op_encrypt_set_aead(op, "None") == RNP_SUCCESS &&
@@ -178,10 +168,10 @@ bool configured(rnp_op_encrypt_t op, const SecretBytes& password, OpenPgpArmour 
 
 // The password ends at its terminator for the library.
 SecretBytes terminated(const SecretBytes& password) {
-    SecretBytes copy;
-    copy.reserve(password.size() + 1);
-    copy.assign(password.begin(), password.end());
-    copy.push_back('\0');
+    SecretBytes copy(password.size() + 1);
+    for (const char byte : password.view())
+        copy.append(std::uint8_t(byte));
+    copy.append(0);
     return copy;
 }
 
@@ -190,9 +180,9 @@ SecretBytes terminated(const SecretBytes& password) {
 bool providePassword(rnp_ffi_t /*ffi*/, void* context, rnp_key_handle_t /*key*/,
                      const char* purpose, char buffer[], std::size_t length) {
     const auto& password = *static_cast<const SecretBytes*>(context);
-    if (std::strcmp(purpose, "decrypt (symmetric)") != 0 || password.size() >= length)
+    if (std::strcmp(purpose, "decrypt (symmetric)") != 0 || std::size_t(password.size()) >= length)
         return false;
-    std::memcpy(buffer, password.data(), password.size());
+    std::memcpy(buffer, password.data(), std::size_t(password.size()));
     buffer[password.size()] = '\0';
     return true;
 }
@@ -234,8 +224,7 @@ OpenPgpFault faultOf(rnp_result_t result) {
 } // namespace
 
 bool isUsableOpenPgpPassword(const SecretBytes& password) {
-    return password.size() <= openPgpPasswordLimit &&
-           std::find(password.begin(), password.end(), '\0') == password.end();
+    return std::size_t(password.size()) <= openPgpPasswordLimit && !password.view().contains('\0');
 }
 
 Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& password,
@@ -255,11 +244,11 @@ Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& pas
     return armour == OpenPgpArmour::armoured ? withCrLf(message) : message;
 }
 
-Result<SecretBytes> decryptOpenPgp(QByteArrayView message, const SecretBytes& password) {
+Result<WipedBuffer> decryptOpenPgp(QByteArrayView message, const SecretBytes& password) {
     if (!isUsableOpenPgpPassword(password))
         return failureOf(OpenPgpFault::unusableKey);
     // The library hands text to its output before the integrity check fails.
-    Streams<SecretBytes> streams(message);
+    Streams<WipedBuffer> streams(message);
     rnp_op_verify_t op = nullptr;
     if (!streams.ready() ||
         rnp_ffi_set_pass_provider(streams.ffi.get(), providePassword,

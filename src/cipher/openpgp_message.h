@@ -3,29 +3,14 @@
 #pragma once
 
 #include "platform/result.h"
+#include "platform/secret_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
 #include <cstddef>
-#include <vector>
 
 namespace cipher {
-
-// Memory for passwords and for decrypted text before its integrity check: wiped
-// when it is freed, so nothing of it stays behind in the heap.
-template <typename T> struct WipingAllocator {
-    using value_type = T;
-    WipingAllocator() = default;
-    template <typename U> WipingAllocator(const WipingAllocator<U>&) {}
-    T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
-    void deallocate(T* pointer, std::size_t count);
-    friend bool operator==(const WipingAllocator&, const WipingAllocator&) { return true; }
-};
-
-using SecretBytes = std::vector<char, WipingAllocator<char>>;
-
-SecretBytes secretBytes(QByteArrayView bytes);
 
 // The largest count RFC 4880 can encode; fixed, so that every machine makes
 // messages equally hard to guess at (the library would calibrate its own).
@@ -36,16 +21,18 @@ enum class OpenPgpArmour { armoured, binary };
 // The library takes at most 255 bytes of a password to open a message, and
 // none after a byte 0; such a key is refused both ways.
 inline constexpr std::size_t openPgpPasswordLimit = 255;
-bool isUsableOpenPgpPassword(const SecretBytes& password);
+bool isUsableOpenPgpPassword(const platform::SecretBytes& password);
 
 // literal: the message's literal data, written without file name or time, with
 // a fresh salt each time. An armoured message's lines end in CR LF.
-platform::Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& password,
-                                            OpenPgpArmour armour);
+platform::Result<QByteArray>
+encryptOpenPgp(QByteArrayView literal, const platform::SecretBytes& password, OpenPgpArmour armour);
 
 // Gives the literal data only when the message opened with the password and
-// passed its integrity check; a failure's reason tells the user which case it is.
-platform::Result<SecretBytes> decryptOpenPgp(QByteArrayView message, const SecretBytes& password);
+// passed its integrity check, in memory wiped when it goes; a failure's reason
+// tells the user which case it is.
+platform::Result<platform::WipedBuffer> decryptOpenPgp(QByteArrayView message,
+                                                       const platform::SecretBytes& password);
 
 // The reasons decryptOpenPgp gives, for callers that tell the cases apart.
 enum class OpenPgpFault { wrongKey, damaged, unprotected, toPublicKey, unusableKey, failed };

@@ -100,7 +100,8 @@ platform::Result<Request> parseCommandLine(const QStringList& arguments) {
             (argument == QLatin1String("--openpgp") ? request.openPgp : request.binary) = true;
             continue;
         }
-        const QString option = argument.section(u'=', 0, 0);
+        const QString option = argument == QLatin1String("-o") ? QStringLiteral("--output")
+                                                               : argument.section(u'=', 0, 0);
         if (!valuedOptions.contains(option))
             return refuse(QStringLiteral("неизвестный параметр «%1»").arg(argument));
         QString value;
@@ -124,14 +125,14 @@ platform::Result<Request> parseCommandLine(const QStringList& arguments) {
 QString helpText() {
     return QStringLiteral(
         "Использование:\n"
-        "  tainoslov-cli encrypt [--key-file ФАЙЛ] [--output ВЫХОД] [--force] [--allow-nul] "
+        "  tainoslov-cli encrypt [--key-file ФАЙЛ] [-o ВЫХОД] [--force] [--allow-nul] [--] "
         "[ВХОД]\n"
-        "  tainoslov-cli decrypt [--key-file ФАЙЛ] [--output ВЫХОД] [--force] [--allow-nul] "
+        "  tainoslov-cli decrypt [--key-file ФАЙЛ] [-o ВЫХОД] [--force] [--allow-nul] [--] "
         "[ВХОД]\n"
         "  tainoslov-cli encrypt|decrypt [--key-file ФАЙЛ] --output-dir ПАПКА [--force] "
         "[--allow-nul] ВХОД...\n"
-        "  tainoslov-cli encrypt --openpgp [--binary] [--key-file ФАЙЛ] [--output ВЫХОД] "
-        "[--force] [ВХОД]\n"
+        "  tainoslov-cli encrypt --openpgp [--binary] [--key-file ФАЙЛ] [-o ВЫХОД] [--force] "
+        "[--] [ВХОД]\n"
         "  tainoslov-cli --help\n"
         "  tainoslov-cli --version\n"
         "\n"
@@ -141,18 +142,24 @@ QString helpText() {
         "(с OpenPGP — разные).\n"
         "\n"
         "Без ВХОДА или с «-» текст берётся со стандартного ввода, без --output или с «-»\n"
-        "результат идёт на стандартный вывод.\n"
+        "результат идёт на стандартный вывод (но не на терминал). Вход неизвестной длины\n"
+        "(канал, устройство) сначала копируется во временный файл, не больше 4 ГиБ\n"
+        "(другой предел в байтах — в переменной TAINOSLOV_SPOOL_LIMIT).\n"
         "\n"
         "Параметры:\n"
-        "  --key-file ФАЙЛ     ключ — байты файла в кодовой странице, без одного конечного\n"
-        "                      перевода строки; «-» — одна строка со стандартного ввода\n"
+        "  --key-file ФАЙЛ     ключ из файла, без одного конечного перевода строки: UTF-8,\n"
+        "                      если это верный UTF-8, иначе байты в кодовой странице;\n"
+        "                      «-» — одна строка со стандартного ввода\n"
         "                      (на терминале — без эха, с приглашением «Ключ: »).\n"
         "                      Без --key-file действует ключ, сохранённый окном, или ключ\n"
         "                      по умолчанию, если сохранённого нет.\n"
-        "  --output ВЫХОД      куда записать результат.\n"
+        "  -o, --output ВЫХОД  куда записать результат. Обычный файл появляется целым,\n"
+        "                      когда весь записан на диск; устройство, FIFO, сокет или\n"
+        "                      /dev/stdout пишутся как есть и не заменяются.\n"
         "  --output-dir ПАПКА  для нескольких входов: каждый результат получает имя своего\n"
         "                      входа в этой папке; папки нет — она создаётся.\n"
-        "  --force             заменять уже существующие выходные файлы.\n"
+        "  --force             заменять уже существующие выходные файлы и выводить\n"
+        "                      шифр на терминал.\n"
         "  --allow-nul         обрабатывать и текст со знаками с кодом 0 (дешифрование\n"
         "                      их не вернёт).\n"
         "  --openpgp           стойкое шифрование: сообщение OpenPGP с паролем, которое\n"
@@ -160,14 +167,16 @@ QString helpText() {
         "                      служат байты файла ключа без одного конечного перевода\n"
         "                      строки, иначе текст ключа в UTF-8; ключ по умолчанию не\n"
         "                      годится. decrypt узнаёт такое сообщение сам и возвращает\n"
-        "                      байты без изменений.\n"
+        "                      байты без изменений. Такой вход читается в память целиком,\n"
+        "                      не больше 256 МиБ.\n"
         "  --binary            с --openpgp: двоичное сообщение вместо текстового.\n"
-        "  --help              показать эту справку.\n"
+        "  --                  дальше только входы, даже с «-» в начале имени.\n"
+        "  -h, --help          показать эту справку.\n"
         "  --version           показать версию.\n"
         "\n"
         "Код выхода: 0 — всё сделано, 1 — какой-то вход не обработан, 2 — неверный вызов\n"
-        "или ключ по умолчанию для --openpgp, 3 — пароль для OpenPGP не прочитать\n"
-        "или он не годится.\n"
+        "или ключ по умолчанию для --openpgp, 3 — ключ не удалось прочитать или он\n"
+        "отвергнут.\n"
         "Подробнее: man tainoslov-cli\n");
 }
 

@@ -7,6 +7,8 @@
 
 namespace cli {
 
+inline constexpr qint64 defaultSpoolLimit = qint64(4) * 1024 * 1024 * 1024;
+
 struct Console {
     QIODevice& input;
     QIODevice& output;
@@ -15,6 +17,10 @@ struct Console {
     bool errorsIsTerminal = false;
     // The window program whose stored key serves when no key file is named.
     QString windowProgramName;
+    bool outputIsTerminal = false;
+    // The most bytes of an input of unknown length that a run keeps, in a
+    // temporary file, before it can cipher them.
+    qint64 spoolLimit = defaultSpoolLimit;
 };
 
 // The whole text, or false when the device took less of it.

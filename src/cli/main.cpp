@@ -14,6 +14,20 @@ bool openStream(QFile& file, int descriptor, QIODevice::OpenMode mode) {
     return file.open(descriptor, mode | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
 }
 
+// A limit of the user's own for an input of unknown length, in bytes.
+platform::Result<qint64> spoolLimitFromEnvironment() {
+    const QByteArray value = qgetenv("TAINOSLOV_SPOOL_LIMIT");
+    if (value.isEmpty())
+        return cli::defaultSpoolLimit;
+    bool valid = false;
+    const qint64 limit = value.toLongLong(&valid);
+    if (!valid || limit < 0) {
+        return platform::Failure{QStringLiteral("TAINOSLOV_SPOOL_LIMIT=%1: нужно число байт")
+                                     .arg(QString::fromLocal8Bit(value))};
+    }
+    return limit;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -35,7 +49,14 @@ int main(int argc, char** argv) {
                          errors,
                          ::isatty(STDIN_FILENO) == 1,
                          ::isatty(STDERR_FILENO) == 1,
-                         QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)};
+                         QStringLiteral(TAINOSLOV_WINDOW_PROGRAM),
+                         ::isatty(STDOUT_FILENO) == 1};
+    const platform::Result<qint64> limit = spoolLimitFromEnvironment();
+    if (!limit) {
+        cli::say(console, limit.failure().reason);
+        return cli::exitWrongUsage;
+    }
+    console.spoolLimit = *limit;
     if (const auto configured = platform::CodePage::configureFromEnvironment(); !configured) {
         cli::say(console, configured.failure().reason);
         return cli::exitWrongUsage;

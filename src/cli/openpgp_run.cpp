@@ -1,7 +1,9 @@
 #include "cli/openpgp_run.h"
 
 #include "build_settings.h"
+#include "cli/key_codes.h"
 #include "cli/key_source.h"
+#include "platform/code_page.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,13 +12,14 @@ namespace cli {
 
 using platform::Failure;
 using platform::Result;
+using platform::SecretBytes;
 
 namespace {
 
-QString defaultKeyRefusal() {
-    return QStringLiteral(
+Failure defaultKeyRefusal() {
+    return Failure{QStringLiteral(
         "ключ по умолчанию записан в самой программе, и прочесть его может каждый: для OpenPGP "
-        "он не годится. Укажите свой ключ в --key-file или задайте его в окне программы");
+        "он не годится. Укажите свой ключ в --key-file или задайте его в окне программы")};
 }
 
 // The library's parser writes its log to standard error whatever it is told;
@@ -44,10 +47,16 @@ private:
     bool hidden_ = false;
 };
 
-cipher::SecretBytes wiped(QByteArray& bytes) {
-    cipher::SecretBytes secret = cipher::secretBytes(bytes);
-    bytes.fill('\0');
-    return secret;
+// gpg --passphrase-file drops the line break that ends a file, nothing more.
+Result<SecretBytes> passwordOfFile(const QString& path, QByteArrayView bytes) {
+    const QByteArrayView password = bytes.endsWith('\n') ? bytes.chopped(1) : bytes;
+    if (password.isEmpty())
+        return emptyKey(path);
+    return SecretBytes::copyOf(password);
+}
+
+bool isDefaultKey(const SecretBytes& password) {
+    return password.view() == QByteArrayView(build_settings::DefaultKey);
 }
 
 } // namespace
@@ -62,62 +71,72 @@ Result<> openPgpConflictIn(const Request& request) {
     return {};
 }
 
-Result<cipher::SecretBytes> openPgpPassword(const Request& request, Console& console,
-                                            const QString& key) {
-    if (!request.keyFile || *request.keyFile == standardStream) {
-        QByteArray utf8 = key.toUtf8();
-        return wiped(utf8);
+namespace {
+
+Result<RunKeys> readRunKeys(const Request& request, Console& console) {
+    const bool needsCodes = !request.openPgp;
+    const bool needsPassword = request.openPgp || request.decrypting;
+    RunKeys keys;
+    // A named file is read once for both: it may be a pipe.
+    if (needsPassword && request.keyFile && *request.keyFile != standardStream) {
+        Result<SecretBytes> bytes = keyFileBytes(*request.keyFile, console);
+        if (!bytes)
+            return bytes.failure();
+        Result<SecretBytes> password = passwordOfFile(*request.keyFile, bytes->view());
+        if (!password)
+            return password.failure();
+        keys.password = std::move(*password);
+        if (needsCodes) {
+            Result<SecretBytes> codes = keyCodesOfFile(*request.keyFile, std::move(*bytes));
+            if (!codes)
+                return codes.failure();
+            keys.codes = std::move(*codes);
+        }
+        return keys;
     }
-    Result<QByteArray> bytes = keyFileBytes(*request.keyFile, console);
-    if (!bytes)
-        return bytes.failure();
-    if (bytes->endsWith('\n'))
-        bytes->chop(1);
-    return wiped(*bytes);
+    Result<SecretBytes> codes = obtainKey(request, console);
+    if (!codes)
+        return codes.failure();
+    if (needsPassword)
+        keys.password = utf8Of(*codes, platform::CodePage::active());
+    if (needsCodes)
+        keys.codes = std::move(*codes);
+    return keys;
 }
 
-Result<OpenPgpInputs> OpenPgpInputs::prepare(const Request& request, Console& console,
-                                             const QString& key) {
-    Result<cipher::SecretBytes> password = openPgpPassword(request, console, key);
-    if (!password)
-        return password.failure();
-    if (!cipher::isUsableOpenPgpPassword(*password))
+} // namespace
+
+Result<RunKeys> obtainRunKeys(const Request& request, Console& console) {
+    Result<RunKeys> keys = readRunKeys(request, console);
+    if (keys && request.openPgp && !cipher::isUsableOpenPgpPassword(*keys->password))
         return Failure{cipher::openPgpFaultText(cipher::OpenPgpFault::unusableKey)};
-    return OpenPgpInputs(request, std::move(*password));
+    return keys;
 }
 
-OpenPgpInputs::OpenPgpInputs(const Request& request, cipher::SecretBytes password)
-    : request_(&request), password_(std::move(password)) {}
-
-bool OpenPgpInputs::isDefaultKey() const {
-    return password_ == cipher::secretBytes(QByteArrayView(build_settings::DefaultKey));
-}
-
-Result<> OpenPgpInputs::keyAllowed() const {
-    if (request_->openPgp && isDefaultKey())
-        return Failure{defaultKeyRefusal()};
+Result<> openPgpKeyAllowed(const SecretBytes& password) {
+    if (isDefaultKey(password))
+        return defaultKeyRefusal();
     return {};
 }
 
-bool OpenPgpInputs::takes(const QByteArray& input) const {
-    if (!request_->decrypting)
-        return request_->openPgp;
-    return cipher::isArmouredOpenPgp(QByteArrayView(input)) || cipher::isBinaryOpenPgp(input);
+bool OpenPgpRun::takes(QByteArrayView start) const {
+    if (!request_.decrypting)
+        return request_.openPgp;
+    return cipher::isArmouredOpenPgp(start) || cipher::isBinaryOpenPgp(start);
 }
 
-Result<QByteArray> OpenPgpInputs::transform(const QByteArray& input) const {
-    if (isDefaultKey())
-        return Failure{defaultKeyRefusal()};
+Result<QByteArray> OpenPgpRun::encrypt(QByteArrayView literal) const {
     const LibraryLogHidden quiet;
-    if (!request_->decrypting) {
-        return cipher::encryptOpenPgp(input, password_,
-                                      request_->binary ? cipher::OpenPgpArmour::binary
-                                                       : cipher::OpenPgpArmour::armoured);
-    }
-    Result<cipher::SecretBytes> literal = cipher::decryptOpenPgp(input, password_);
-    if (!literal)
-        return literal.failure();
-    return QByteArray(literal->data(), qsizetype(literal->size()));
+    return cipher::encryptOpenPgp(literal, *password_,
+                                  request_.binary ? cipher::OpenPgpArmour::binary
+                                                  : cipher::OpenPgpArmour::armoured);
+}
+
+Result<platform::WipedBuffer> OpenPgpRun::decrypt(QByteArrayView message) const {
+    if (isDefaultKey(*password_))
+        return defaultKeyRefusal();
+    const LibraryLogHidden quiet;
+    return cipher::decryptOpenPgp(message, *password_);
 }
 
 } // namespace cli

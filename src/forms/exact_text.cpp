@@ -1,5 +1,6 @@
 #include "forms/exact_text.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace forms::exact_text {
@@ -64,6 +65,45 @@ qsizetype previousStop(QStringView text, qsizetype position) {
 qsizetype stopAtOrBefore(QStringView text, qsizetype position) {
     position = std::clamp<qsizetype>(position, 0, text.size());
     return isCaretStop(text, position) ? position : position - 1;
+}
+
+namespace {
+
+// Clusters are first looked for this far around a position, then farther while
+// one reaches the edge.
+constexpr qsizetype clusterReach = 64;
+
+// The cluster boundary after position, or before it.
+qsizetype clusterBoundary(QStringView text, qsizetype position, bool forward) {
+    for (qsizetype reach = clusterReach;; reach *= 4) {
+        const qsizetype start = std::max<qsizetype>(0, position - reach);
+        const qsizetype end = std::min(text.size(), position + reach);
+        const QString window = readable(text.sliced(start, end - start));
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+        finder.setPosition(position - start);
+        const qsizetype found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+        if (found < 0)
+            return forward ? nextStop(text, position) : previousStop(text, position);
+        const bool atAnEdge =
+            forward ? found == end - start && end < text.size() : found == 0 && start > 0;
+        if (!atAnEdge)
+            return stopAtOrBefore(text, start + found);
+    }
+}
+
+} // namespace
+
+qsizetype nextCluster(QStringView text, qsizetype position) {
+    if (position >= text.size())
+        return text.size();
+    const qsizetype next = clusterBoundary(text, position, true);
+    return next > position ? next : nextStop(text, position);
+}
+
+qsizetype previousCluster(QStringView text, qsizetype position) {
+    if (position <= 0)
+        return 0;
+    return clusterBoundary(text, position, false);
 }
 
 QString withCrLfLineEnds(QStringView text) {

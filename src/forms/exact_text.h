@@ -20,6 +20,10 @@ bool isCaretStop(QStringView text, qsizetype position);
 qsizetype nextStop(QStringView text, qsizetype position);
 qsizetype previousStop(QStringView text, qsizetype position);
 qsizetype stopAtOrBefore(QStringView text, qsizetype position);
+// Over a grapheme cluster of what is shown, as the caret keys and Delete go: an
+// accented letter, a flag or an emoji sequence is one.
+qsizetype nextCluster(QStringView text, qsizetype position);
+qsizetype previousCluster(QStringView text, qsizetype position);
 
 // Another program's line ends, LF, CR or CR LF, each as CR LF.
 QString withCrLfLineEnds(QStringView text);

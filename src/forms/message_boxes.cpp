@@ -10,7 +10,7 @@ namespace {
 
 struct Interception {
     bool active = false;
-    std::deque<bool> answers;
+    std::deque<MessageBoxes::Answer> answers;
     QStringList texts;
 };
 
@@ -24,25 +24,40 @@ QString captionFor(const QWidget* owner) {
     return owner ? owner->window()->windowTitle() : QString();
 }
 
-} // namespace
-
-bool MessageBoxes::askYesNo(QWidget* owner, const QString& text) {
+// Without an alternative, the question has only Да and Нет.
+MessageBoxes::Answer ask(QWidget* owner, const QString& text, const QString& alternative) {
     Interception& hook = interception();
     if (hook.active) {
         hook.texts.append(text);
         if (hook.answers.empty())
-            return false;
-        const bool yes = hook.answers.front();
+            return MessageBoxes::Answer::no;
+        const MessageBoxes::Answer answer = hook.answers.front();
         hook.answers.pop_front();
-        return yes;
+        return answer;
     }
     QMessageBox box(QMessageBox::Question, captionFor(owner), text, QMessageBox::NoButton, owner);
     QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton* other =
+        alternative.isEmpty() ? nullptr : box.addButton(alternative, QMessageBox::AcceptRole);
     QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() == yes)
+        return MessageBoxes::Answer::yes;
+    return other != nullptr && box.clickedButton() == other ? MessageBoxes::Answer::alternative
+                                                            : MessageBoxes::Answer::no;
+}
+
+} // namespace
+
+bool MessageBoxes::askYesNo(QWidget* owner, const QString& text) {
+    return ask(owner, text, QString()) == Answer::yes;
+}
+
+MessageBoxes::Answer MessageBoxes::askYesAlternativeNo(QWidget* owner, const QString& text,
+                                                       const QString& alternative) {
+    return ask(owner, text, alternative);
 }
 
 void MessageBoxes::warn(QWidget* owner, const QString& text) {
@@ -63,7 +78,11 @@ void MessageBoxes::interceptForTests() {
 }
 
 void MessageBoxes::queueAnswerForTests(bool yes) {
-    interception().answers.push_back(yes);
+    queueAnswerForTests(yes ? Answer::yes : Answer::no);
+}
+
+void MessageBoxes::queueAnswerForTests(Answer answer) {
+    interception().answers.push_back(answer);
 }
 
 QStringList MessageBoxes::recordedForTests() {

@@ -2,6 +2,7 @@
 // typing, undo and the notices to screen readers.
 #include "forms/text_pane.h"
 
+#include "forms/beep.h"
 #include "forms/exact_text.h"
 #include "forms/pane_accessible.h"
 
@@ -60,6 +61,7 @@ TextPane::~TextPane() = default;
 void TextPane::setText(const QString& text) {
     const QString old = QAccessible::isActive() ? text_ : QString();
     text_ = text;
+    fileEncoding_ = platform::FileEncoding::codePage;
     position_ = anchor_ = 0;
     desiredX_ = -1;
     undo_.clear();
@@ -77,6 +79,8 @@ void TextPane::setText(const QString& text) {
 
 void TextPane::apply(const PaneEdit& edit) {
     text_.replace(edit.position, edit.removed.size(), edit.inserted);
+    if (text_.isEmpty())
+        fileEncoding_ = platform::FileEncoding::codePage;
     rows().update(edit.position, edit.removed.size(), edit.inserted.size());
     layouts_.clear();
     if (QAccessible::isActive()) {
@@ -84,26 +88,33 @@ void TextPane::apply(const PaneEdit& edit) {
                                            readable(edit.inserted));
         QAccessible::updateAccessibility(&changed);
     }
-    position_ = anchor_ = edit.position + edit.inserted.size();
+    position_ = anchor_ = stopAtOrBefore(text_, edit.position + edit.inserted.size());
     desiredX_ = -1;
     updateScrollBar();
-    setCaret(position_, QTextCursor::MoveAnchor);
+    caretMoved();
+    ensureCursorVisible();
+    viewport()->update();
 }
 
-void TextPane::replace(qsizetype start, qsizetype end, const QString& text, PaneUndo::Kind kind) {
+void TextPane::replace(qsizetype start, qsizetype end, const QString& text, PaneUndo::Kind kind,
+                       quint64 time) {
     const PaneEdit edit{start, text_.sliced(start, end - start), text};
     if (edit.removed.isEmpty() && edit.inserted.isEmpty())
         return;
-    undo_.record(edit, kind);
+    undo_.record(edit, kind, time);
     apply(edit);
 }
 
-void TextPane::insertWithinLimit(const QString& text) {
+void TextPane::insertWithinLimit(const QString& text, PaneUndo::Kind kind, quint64 time) {
     const qsizetype start = std::min(position_, anchor_);
     const qsizetype end = std::max(position_, anchor_);
     const QString fitting = fittingPart(text, maxLength - text_.size() + (end - start));
-    if (!fitting.isEmpty())
-        replace(start, end, fitting, PaneUndo::Kind::other);
+    if (fitting.size() < text.size())
+        beep();
+    if (fitting.isEmpty())
+        ensureCursorVisible();
+    else
+        replace(start, end, fitting, kind, time);
 }
 
 void TextPane::insertPlainText(const QString& text) {
@@ -114,7 +125,7 @@ void TextPane::insertPlainText(const QString& text) {
 void TextPane::replaceRange(int start, int end, const QString& text) {
     const qsizetype from = stopAtOrBefore(text_, std::min(start, end));
     const qsizetype to = stopAtOrBefore(text_, std::max(start, end));
-    replace(from, to, fittingPart(text, maxLength - text_.size() + (to - from)),
+    replace(from, to, fittingPart(withCrLfLineEnds(text), maxLength - text_.size() + (to - from)),
             PaneUndo::Kind::other);
 }
 
@@ -124,7 +135,7 @@ void TextPane::deleteBy(QTextCursor::MoveOperation operation, PaneUndo::Kind kin
         if (operation == QTextCursor::PreviousCharacter)
             anchor_ = previousStop(text_, position_);
         else if (operation == QTextCursor::NextCharacter)
-            anchor_ = nextStop(text_, position_);
+            anchor_ = nextCluster(text_, position_);
         else if (operation == QTextCursor::PreviousWord)
             anchor_ = wordStartBefore(position_);
         else
@@ -132,6 +143,13 @@ void TextPane::deleteBy(QTextCursor::MoveOperation operation, PaneUndo::Kind kin
         position_ = kept;
     }
     replace(std::min(position_, anchor_), std::max(position_, anchor_), QString(), kind);
+}
+
+// From the caret to the end of its line of CR LF, as text fields take Ctrl+K;
+// a selection goes with it.
+void TextPane::deleteToLineEnd() {
+    const qsizetype end = lineAt(position_).second;
+    replace(std::min(anchor_, end), std::max(anchor_, end), QString(), PaneUndo::Kind::other);
 }
 
 void TextPane::undo() {

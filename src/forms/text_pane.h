@@ -8,6 +8,7 @@
 #include "forms/pane_rows.h"
 #include "forms/pane_undo.h"
 #include "forms/twips.h"
+#include "platform/file_text.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -42,6 +43,10 @@ public:
 
     QString Tag() const { return tag_; }
     void setTag(const QString& tag) { tag_ = tag; }
+    // How the text came from its file, and so goes back to one. A new text, set
+    // by the program or typed into a pane emptied, is in the code page.
+    platform::FileEncoding fileEncoding() const { return fileEncoding_; }
+    void setFileEncoding(platform::FileEncoding encoding) { fileEncoding_ = encoding; }
 
     // Positions count UTF-16 units of Text(); the caret never stands inside CR LF or
     // a surrogate pair.
@@ -58,7 +63,8 @@ public:
     void ensureCursorVisible() { ensureVisible(cursorPosition()); }
     // Replaces the selection as a program's edit: no length limit.
     void insertPlainText(const QString& text);
-    // Replaces a range as typing does: as much of text as maxLength leaves room for.
+    // Replaces a range as a paste does: line ends as CR LF, as much of text as
+    // maxLength leaves room for.
     void replaceRange(int start, int end, const QString& text);
     QMenu* createStandardContextMenu();
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -101,15 +107,27 @@ private:
         int number = 0;
     };
 
-    void insertWithinLimit(const QString& text);
-    void replace(qsizetype start, qsizetype end, const QString& text, PaneUndo::Kind kind);
+    enum class SelectionUnit { character, word, line };
+
+    // Beeps when text does not fit whole.
+    void insertWithinLimit(const QString& text, PaneUndo::Kind kind = PaneUndo::Kind::other,
+                           quint64 time = 0);
+    void replace(qsizetype start, qsizetype end, const QString& text, PaneUndo::Kind kind,
+                 quint64 time = 0);
     void apply(const PaneEdit& edit);
     void deleteBy(QTextCursor::MoveOperation operation, PaneUndo::Kind kind);
+    void deleteToLineEnd();
     bool moveByKey(const QKeyEvent& event);
     bool editByKey(const QKeyEvent& event);
     void setCaret(qsizetype position, QTextCursor::MoveMode mode);
     void caretMoved();
     QMimeData* createMimeDataFromSelection() const;
+    // The selection becomes what a middle click pastes, where the system has that.
+    void offerPrimarySelection() const;
+    void pastePrimarySelection();
+    void selectUnitAt(const QPoint& viewportPoint, SelectionUnit unit);
+    void selectWithMouse(const QPoint& viewportPoint);
+    void scrollWhileDragging();
     void reportMouseMove(const QMouseEvent& event);
     void restartBlinking();
 
@@ -126,12 +144,15 @@ private:
     qsizetype wordStartBefore(qsizetype position) const;
     qsizetype wordEndAfter(qsizetype position) const;
     std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+    std::pair<qsizetype, qsizetype> lineAt(qsizetype position) const;
+    std::pair<qsizetype, qsizetype> unitAt(qsizetype position) const;
     void movePage(bool down, QTextCursor::MoveMode mode);
     qsizetype verticalTarget(int rows);
     void updateScrollBar();
 
     QString text_;
     QString tag_;
+    platform::FileEncoding fileEncoding_ = platform::FileEncoding::codePage;
     qsizetype position_ = 0;
     qsizetype anchor_ = 0;
     qreal desiredX_ = -1;
@@ -145,10 +166,17 @@ private:
     mutable std::map<int, std::shared_ptr<QTextLayout>> layouts_;
     QBasicTimer scanning_;
     QBasicTimer blink_;
+    QBasicTimer dragScrolling_;
     bool caretShown_ = false;
-    bool selectingWords_ = false;
-    qsizetype wordAnchorStart_ = 0;
-    qsizetype wordAnchorEnd_ = 0;
+    // What a mouse drag selects by, and the unit it started on.
+    SelectionUnit selectingBy_ = SelectionUnit::character;
+    qsizetype unitAnchorStart_ = 0;
+    qsizetype unitAnchorEnd_ = 0;
+    // Where and when the last double click was, for a third click to select the line.
+    QPoint doubleClickPoint_;
+    quint64 doubleClickTime_ = 0;
+    bool awaitingThirdClick_ = false;
+    QPoint dragPoint_;
 };
 
 } // namespace forms

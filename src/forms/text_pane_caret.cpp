@@ -1,4 +1,4 @@
-// Where the caret and the selection go: by character, word, row and page.
+// Where the caret and the selection go: by grapheme cluster, word, line, row and page.
 #include "forms/exact_text.h"
 #include "forms/text_pane.h"
 #include "forms/text_pane_metrics.h"
@@ -46,6 +46,7 @@ void TextPane::setCaret(qsizetype position, QTextCursor::MoveMode mode) {
     position_ = stopAtOrBefore(text_, position);
     if (mode == QTextCursor::MoveAnchor)
         anchor_ = position_;
+    undo_.endRun();
     caretMoved();
     ensureCursorVisible();
     viewport()->update();
@@ -73,6 +74,7 @@ void TextPane::selectAll() {
     anchor_ = 0;
     position_ = text_.size();
     desiredX_ = -1;
+    undo_.endRun();
     caretMoved();
     viewport()->update();
 }
@@ -120,6 +122,24 @@ std::pair<qsizetype, qsizetype> TextPane::wordAt(qsizetype position) const {
     return {start, position};
 }
 
+// The line of CR LF that holds position, without its CR LF.
+std::pair<qsizetype, qsizetype> TextPane::lineAt(qsizetype position) const {
+    const QStringView text(text_);
+    const qsizetype before = text.first(position).lastIndexOf(u"\r\n");
+    const qsizetype after = text.sliced(position).indexOf(u"\r\n");
+    return {before < 0 ? 0 : before + 2, after < 0 ? text.size() : position + after};
+}
+
+// What a drag selects by around position: a word, or a line with its CR LF.
+std::pair<qsizetype, qsizetype> TextPane::unitAt(qsizetype position) const {
+    if (selectingBy_ == SelectionUnit::word)
+        return wordAt(position);
+    if (selectingBy_ == SelectionUnit::character)
+        return {position, position};
+    const auto [start, end] = lineAt(position);
+    return {start, isCrLfAt(text_, end) ? end + 2 : end};
+}
+
 // The row that many rows away from the caret's, at the caret's x.
 qsizetype TextPane::verticalTarget(int rows) {
     const int row = rowOf(position_);
@@ -148,11 +168,11 @@ void TextPane::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::Mov
         break;
     case QTextCursor::NextCharacter:
     case QTextCursor::Right:
-        target = collapse ? std::max(position_, anchor_) : nextStop(text_, position_);
+        target = collapse ? std::max(position_, anchor_) : nextCluster(text_, position_);
         break;
     case QTextCursor::PreviousCharacter:
     case QTextCursor::Left:
-        target = collapse ? std::min(position_, anchor_) : previousStop(text_, position_);
+        target = collapse ? std::min(position_, anchor_) : previousCluster(text_, position_);
         break;
     case QTextCursor::NextWord:
     case QTextCursor::WordRight:

@@ -1,5 +1,5 @@
-// Copy, cut and paste with the exact text beside plain text, and the context
-// menu that offers them.
+// Copy, cut and paste with the exact text beside plain text, the primary
+// selection, and the context menu that offers them.
 #include "forms/exact_text.h"
 #include "forms/text_pane.h"
 
@@ -61,6 +61,20 @@ void TextPane::cut() {
 
 void TextPane::paste() {
     if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+        insertWithinLimit(pastedText(*data));
+}
+
+void TextPane::offerPrimarySelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (position_ != anchor_ && clipboard->supportsSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
+void TextPane::pastePrimarySelection() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return;
+    if (const QMimeData* data = clipboard->mimeData(QClipboard::Selection))
         insertWithinLimit(pastedText(*data));
 }
 

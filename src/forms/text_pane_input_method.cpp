@@ -16,7 +16,7 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event) {
         setSelection(int(start), int(std::min(start + event->replacementLength(), text_.size())));
     }
     if (!event->commitString().isEmpty()) {
-        insertWithinLimit(event->commitString());
+        insertWithinLimit(event->commitString(), PaneUndo::Kind::typing);
     } else if (event->replacementLength() > 0) {
         replace(std::min(position_, anchor_), std::max(position_, anchor_), QString(),
                 PaneUndo::Kind::other);

@@ -109,6 +109,8 @@ bool TextPane::editByKey(const QKeyEvent& event) {
         deleteBy(QTextCursor::PreviousWord, PaneUndo::Kind::other);
     else if (event.matches(QKeySequence::DeleteEndOfWord))
         deleteBy(QTextCursor::NextWord, PaneUndo::Kind::other);
+    else if (event.matches(QKeySequence::DeleteEndOfLine))
+        deleteToLineEnd();
     else if (event.matches(QKeySequence::Delete))
         deleteBy(QTextCursor::NextCharacter, PaneUndo::Kind::deleteKey);
     else if (event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier))
@@ -118,15 +120,19 @@ bool TextPane::editByKey(const QKeyEvent& event) {
     return true;
 }
 
+// A selection made by keys is offered as the primary selection, as one made with
+// the mouse is.
 void TextPane::keyPressEvent(QKeyEvent* event) {
-    if (isEnter(*event))
+    if (isEnter(*event)) {
         insertWithinLimit(QStringLiteral("\r\n"));
-    else if (!moveByKey(*event) && !editByKey(*event)) {
+    } else if (moveByKey(*event)) {
+        offerPrimarySelection();
+    } else if (!editByKey(*event)) {
         if (!isTypedText(*event)) {
             event->ignore();
             return;
         }
-        insertWithinLimit(event->text());
+        insertWithinLimit(event->text(), PaneUndo::Kind::typing, event->timestamp());
     }
     event->accept();
 }
@@ -145,7 +151,7 @@ bool TextPane::event(QEvent* event) {
             key.matches(QKeySequence::Copy) || key.matches(QKeySequence::Cut) ||
             key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Undo) ||
             key.matches(QKeySequence::Redo) || key.matches(QKeySequence::Delete) ||
-            key.matches(QKeySequence::SelectAll) ||
+            key.matches(QKeySequence::SelectAll) || key.matches(QKeySequence::DeleteEndOfLine) ||
             std::any_of(keyMoves.begin(), keyMoves.end(),
                         [&](const KeyMove& move) { return key.matches(move.key); })) {
             event->accept();

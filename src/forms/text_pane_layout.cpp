@@ -12,6 +12,24 @@ namespace forms {
 using namespace exact_text;
 using namespace pane_metrics;
 
+namespace {
+
+// Marks sit on their letter and joiners join only when shaped; rows without
+// them, cipher output among them, are laid out faster unshaped.
+QFont fontFor(QStringView row, const QFont& unshaped) {
+    const bool needsShaping = std::any_of(row.begin(), row.end(), [](QChar unit) {
+        return unit.isMark() || unit.isSurrogate() || unit == u'\u200C' || unit == u'\u200D';
+    });
+    if (!needsShaping)
+        return unshaped;
+    QFont shaped = unshaped;
+    shaped.setStyleStrategy(
+        QFont::StyleStrategy(unshaped.styleStrategy() & ~QFont::PreferNoShaping));
+    return shaped;
+}
+
+} // namespace
+
 qreal TextPane::rowWidth() const {
     return std::max<qreal>(viewport()->width() - 2 * margin, 1);
 }
@@ -48,8 +66,8 @@ std::shared_ptr<QTextLayout> TextPane::layoutRow(int row, bool withPreedit) cons
     }
     const qsizetype start = rows_.start(row);
     const qsizetype end = rows_.shownEnd(row);
-    auto layout = std::make_shared<QTextLayout>(
-        shown(QStringView(text_).sliced(start, end - start)), font(), viewport());
+    const QStringView units = QStringView(text_).sliced(start, end - start);
+    auto layout = std::make_shared<QTextLayout>(shown(units), fontFor(units, font()), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(GlyphAdvances::tabStop);

@@ -38,7 +38,12 @@ void TextPane::paintEvent(QPaintEvent*) {
         QList<QTextLayout::FormatRange> selections;
         if (selectionStart < rows_.end(row) && selectionEnd > start) {
             const qsizetype from = std::max(selectionStart, start) - start;
-            const qsizetype to = std::min(selectionEnd, rows_.shownEnd(row)) - start;
+            // One unit past the row's text marks a selected CR LF, as text edits
+            // mark a selected line end.
+            const qsizetype shownEnd = rows_.shownEnd(row);
+            const bool lineEndSelected = selectionEnd > shownEnd && shownEnd < rows_.end(row);
+            const qsizetype to =
+                std::min(selectionEnd, shownEnd) - start + (lineEndSelected ? 1 : 0);
             selections.append({int(from), int(to - from), selected});
         }
         const QPointF at(margin, top);
@@ -83,6 +88,10 @@ void TextPane::restartBlinking() {
 }
 
 void TextPane::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == dragScrolling_.timerId()) {
+        scrollWhileDragging();
+        return;
+    }
     if (event->timerId() == scanning_.timerId()) {
         if (rows().scanOn(scanStep))
             updateScrollBar();

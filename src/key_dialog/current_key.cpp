@@ -1,6 +1,9 @@
 #include "key_dialog/current_key.h"
 
 #include "build_settings.h"
+#include "platform/secret_bytes.h"
+
+#include <utility>
 
 namespace key_dialog {
 
@@ -9,5 +12,10 @@ QString DefaultKey() {
 }
 
 QString CurrentKey = DefaultKey();
+
+void setCurrentKey(QString key) {
+    platform::wipe(CurrentKey);
+    CurrentKey = std::move(key);
+}
 
 } // namespace key_dialog

@@ -8,6 +8,8 @@ namespace key_dialog {
 // Only the key dialog changes it; a cipher run reads it through a reference,
 // so a key confirmed during a run applies to the characters that follow.
 extern QString CurrentKey;
+// Wipes the key it replaces where nothing else holds it any more.
+void setCurrentKey(QString key);
 
 QString DefaultKey();
 

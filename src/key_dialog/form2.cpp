@@ -9,11 +9,12 @@
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
+#include "platform/result.h"
+#include "platform/secret_bytes.h"
 #include "settings/settings_store.h"
 #include "settings/stored_key.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -47,6 +48,17 @@ bool keyFitsTheCodePage(forms::Form& dialog, const QString& key) {
                                 "знак «?», и ключ стал бы слабее.\nВведите ключ без таких знаков.")
                      .arg(losses.first, codePage.name()));
     return false;
+}
+
+// The key stays in force for this run either way.
+void tellKeyNotStored(QWidget* owner, const platform::Failure& failure, bool atExit) {
+    const QString consequence =
+        atExit ? QStringLiteral("В следующий раз будет действовать прежний сохранённый ключ.")
+               : QStringLiteral("Он действует, пока программа открыта; при выходе она попробует "
+                                "сохранить его ещё раз.");
+    forms::MessageBoxes::warn(
+        owner,
+        QStringLiteral("Ключ не удалось сохранить: %1.\n%2").arg(failure.reason, consequence));
 }
 
 } // namespace
@@ -97,46 +109,62 @@ void Form2::createOpenPgpBox() {
 
 void Form2::Form_Load() {
     showInField(DefaultKey());
-    CurrentKey = Text1->text();
+    setCurrentKey(Text1->text());
     KeyRegPath = settings::keyRegPathFor(platform::executableName());
-    if (settings::CreateKey(settings::HKEY_CURRENT_USER, KeyRegPath) ==
-        settings::REG_OPENED_EXISTING_KEY) {
+    platform::removeDeadKeyTemporaries();
+    rememberStored(std::nullopt);
+    storedFormOutdated_ = false;
+    confirmedKeyUnstored_ = false;
+    storedKeyProblem_.reset();
+    const std::int32_t disposition = settings::CreateKey(settings::HKEY_CURRENT_USER, KeyRegPath);
+    if (disposition == settings::REG_OPENED_EXISTING_KEY)
         LoadKey();
-    }
+    else if (disposition == settings::REG_CREATED_NEW_KEY)
+        rememberStored(CurrentKey);
     OpenPgpInForce = loadOpenPgpChoice(KeyRegPath);
     Check1->setChecked(OpenPgpInForce);
 }
 
 void Form2::LoadKey() {
-    const settings::StoredKey stored =
-        settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
-    storedBlockUnreadable = stored.unreadable;
-    CurrentKey = stored.text.isEmpty() ? DefaultKey() : stored.text;
+    settings::StoredKey stored = settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
+    setCurrentKey(stored.text.isEmpty() ? DefaultKey() : stored.text);
+    platform::wipe(stored.text);
     showInField(CurrentKey);
-    if (storedBlockUnreadable)
-        tellStoredKeyUnreadable();
+    storedKeyProblem_ = stored.unreadable;
+    if (!stored.unreadable)
+        rememberStored(CurrentKey);
+    storedFormOutdated_ = stored.outdated;
 }
 
-// Once the event loop runs, so that the main window is shown and owns the message.
-void Form2::tellStoredKeyUnreadable() {
-    QTimer::singleShot(0, this, [] {
-        forms::MessageBoxes::warn(
-            messageOwner(),
-            QStringLiteral("Сохранённый ключ не удалось прочитать: он защищён другим главным "
-                           "ключом, или данные повреждены.\nДействует ключ по умолчанию.\n\n"
-                           "Сохранённый ключ останется как есть, пока вы не подтвердите новый "
-                           "ключ в окне «Ключ»."));
-    });
+// The key it replaces is wiped once nothing else holds it, as the key in force is.
+void Form2::rememberStored(const std::optional<QString>& key) {
+    if (storedInForce_)
+        platform::wipe(*storedInForce_);
+    storedInForce_ = key;
 }
 
-void Form2::SaveKey() {
-    const QByteArray block = platform::protect(platform::CodePage::active().encode(CurrentKey));
-    // Without data protection there is no block; writing that would wipe the key stored before.
-    if (block.isEmpty())
-        return;
-    settings::SaveBinaryValue(settings::HKEY_CURRENT_USER, KeyRegPath, settings::keyValueName(),
-                              block);
-    storedBlockUnreadable = false;
+platform::Result<> Form2::SaveKey() {
+    platform::Result<> stored =
+        settings::storeKey(settings::HKEY_CURRENT_USER, KeyRegPath, CurrentKey);
+    confirmedKeyUnstored_ = !stored;
+    if (stored) {
+        rememberStored(CurrentKey);
+        storedFormOutdated_ = false;
+    }
+    return stored;
+}
+
+bool Form2::differsFromStored() const {
+    return !storedInForce_ || *storedInForce_ != CurrentKey || storedFormOutdated_;
+}
+
+// Another copy may have stored a key of its own since this one read the old form.
+void Form2::resealIfStillStored() {
+    settings::StoredKey stored = settings::readStoredKey(settings::HKEY_CURRENT_USER, KeyRegPath);
+    const bool stillStored = !stored.unreadable && stored.outdated && stored.text == CurrentKey;
+    platform::wipe(stored.text);
+    if (stillStored)
+        SaveKey();
 }
 
 void Form2::Command1_Click(std::int16_t Index) {
@@ -144,8 +172,11 @@ void Form2::Command1_Click(std::int16_t Index) {
     case 0:
         if (Text1->text().isEmpty() || !keyFitsTheCodePage(*this, Text1->text()))
             return;
-        CurrentKey = Text1->text();
-        SaveKey();
+        setCurrentKey(Text1->text());
+        if (differsFromStored()) {
+            if (const platform::Result<> stored = SaveKey(); !stored)
+                tellKeyNotStored(this, stored.failure(), false);
+        }
         takeOpenPgpChoice();
         hide();
         break;
@@ -179,12 +210,18 @@ void Form2::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
     Command1_Click(1);
 }
 
+// A key typed but never confirmed is no key, also when the program is ended
+// (a logout) while the dialog is shown.
 void Form2::Form_Unload(std::int16_t& /*Cancel*/) {
-    CurrentKey = Text1->text();
-    // A block that does not open may open again once its master key is back;
-    // only a key confirmed in this run replaces it.
-    if (!storedBlockUnreadable)
-        SaveKey();
+    if (isVisible())
+        showInField(CurrentKey);
+    setCurrentKey(Text1->text());
+    if (confirmedKeyUnstored_) {
+        if (const platform::Result<> stored = SaveKey(); !stored)
+            tellKeyNotStored(messageOwner(), stored.failure(), true);
+    } else if (storedFormOutdated_) {
+        resealIfStillStored();
+    }
 }
 
 // A stored key may be longer than the user can type; the field holds it whole,

@@ -16,19 +16,19 @@ namespace main_window {
 namespace {
 
 using Message = platform::Result<QByteArray>;
-using Opened = platform::Result<cipher::SecretBytes>;
+using Opened = platform::Result<platform::WipedBuffer>;
 
 // The key's text as gpg users type it.
-cipher::SecretBytes passwordOf(const QString& key) {
+platform::SecretBytes passwordOf(const QString& key) {
     QByteArray utf8 = key.toUtf8();
-    cipher::SecretBytes password = cipher::secretBytes(utf8);
-    utf8.fill('\0');
+    platform::SecretBytes password = platform::SecretBytes::copyOf(utf8);
+    platform::wipe(utf8);
     return password;
 }
 
 // UTF-8 when the bytes are valid UTF-8, else the code page's text; the pane's
 // lines end in CR LF.
-QString paneTextOf(const cipher::SecretBytes& bytes) {
+QString paneTextOf(const platform::WipedBuffer& bytes) {
     const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(view);
@@ -85,7 +85,7 @@ bool Form1::refusesTheDefaultKeyForOpenPgp() {
 // refused text loses nothing.
 std::optional<QString> Form1::encryptOpenPgp(const QString& text) {
     const QByteArray literal = text.toUtf8();
-    const cipher::SecretBytes password = passwordOf(key_dialog::CurrentKey);
+    const platform::SecretBytes password = passwordOf(key_dialog::CurrentKey);
     const Message message = platform::doOffThisThread(
         [&] { return cipher::encryptOpenPgp(literal, password, cipher::OpenPgpArmour::armoured); });
     if (!Running)
@@ -110,7 +110,7 @@ std::optional<QString> Form1::encryptOpenPgp(const QString& text) {
 // keeps what it had.
 std::optional<QString> Form1::decryptOpenPgp(const QString& armour) {
     const QByteArray message = armour.toUtf8();
-    const cipher::SecretBytes password = passwordOf(key_dialog::CurrentKey);
+    const platform::SecretBytes password = passwordOf(key_dialog::CurrentKey);
     const Opened opened =
         platform::doOffThisThread([&] { return cipher::decryptOpenPgp(message, password); });
     if (!Running)

@@ -1,12 +1,16 @@
 // The main window's life: start-up with the remembered placement and the file
 // named on the command line, and the close sequence that stores the settings.
+#include "forms/message_boxes.h"
 #include "forms/text_pane.h"
 #include "main_window/form1.h"
 #include "platform/executable_name.h"
+#include "platform/registry_hive.h"
+#include "platform/settings_notices.h"
 #include "settings/settings_store.h"
 #include "text_files/text_files.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -33,6 +37,33 @@ QString unquoted(const QString& commandLine) {
     return commandLine;
 }
 
+// Everything the start-up found wrong with the settings, said in one message.
+QStringList settingsProblems(const key_dialog::Form2& keyDialog) {
+    QStringList problems;
+    if (const std::optional<QString> reason = platform::RegistryHive::unavailableReason()) {
+        problems << QStringLiteral("Настройки не удалось прочитать: %1.\nДействуют ключ по "
+                                   "умолчанию и обычное место окна, и в этот раз настройки не "
+                                   "будут сохранены, кроме ключа, который вы подтвердите в окне "
+                                   "«Ключ».")
+                        .arg(*reason);
+    } else if (const std::optional<QString>& reason = keyDialog.storedKeyProblem()) {
+        problems << QStringLiteral("Сохранённый ключ не удалось прочитать: %1.\nДействует ключ "
+                                   "по умолчанию.\n\nСохранённый ключ останется как есть, пока "
+                                   "вы не подтвердите новый ключ в окне «Ключ».")
+                        .arg(*reason);
+    }
+    return problems + platform::takeNoticesForTheUser();
+}
+
+// Once the event loop runs, so that the window is on screen and owns the message.
+void tellOnceShown(Form1& window, const QStringList& problems) {
+    if (problems.isEmpty())
+        return;
+    QTimer::singleShot(0, &window, [&window, problems] {
+        forms::MessageBoxes::warn(&window, problems.join(QStringLiteral("\n\n")));
+    });
+}
+
 } // namespace
 
 void Form1::Form_Load() {
@@ -48,6 +79,7 @@ void Form1::Form_Load() {
         LoadPlacement();
     }
     CurrentPane = 1;
+    tellOnceShown(*this, settingsProblems(form2));
     openCommandLineFile();
 }
 
@@ -56,7 +88,8 @@ void Form1::openCommandLineFile() {
     if (path.isEmpty())
         return;
     if (QFileInfo(path).isFile())
-        text_files::ReadTextFile(*this, currentPaneControl(), path, text_files::Failures::silent);
+        text_files::ReadTextFile(*this, currentPaneControl(), CurrentPane, path,
+                                 text_files::Failures::silent);
 }
 
 void Form1::LoadPlacement() {

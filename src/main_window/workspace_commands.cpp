@@ -65,7 +65,7 @@ void Form1::Command1_Click(std::int16_t Index) {
         applyFocusRule();
         break;
     case Command::open:
-        text_files::OpenTextFile(*this, currentPaneControl());
+        text_files::OpenTextFile(*this, currentPaneControl(), CurrentPane);
         applyFocusRule();
         break;
     case Command::about: {

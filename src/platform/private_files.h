@@ -15,12 +15,22 @@ namespace platform {
 QByteArray nativePath(const QString& path);
 
 // variable names the base folder, e.g. XDG_CONFIG_HOME; when it is unset or not
-// absolute, defaultBelowHome (e.g. ".config") below the home folder serves.
+// absolute, defaultBelowHome (e.g. ".config") below the home folder serves. The
+// home folder is HOME, else the one the password database gives the user.
 QString userFolder(const char* variable, const char* defaultBelowHome, const QString& name);
 
-// Missing folders are made 0700, and the folder itself is made 0700 whatever
-// the umask or an earlier run left.
-Result<> makePrivateFolder(const QString& folder);
+// The command line only reads the settings: it makes, moves, tightens and
+// removes nothing in the program's folders. Set once, before their first use.
+void keepSettingsFoldersUnchanged();
+bool settingsFoldersKeptUnchanged();
+void resetSettingsFoldersKeptForTests();
+
+// The folder as the program may use it: its real path, a link resolved when
+// it leads to a folder of the user's own, and any other link refused. Unless
+// the folders are kept unchanged, missing folders are made 0700 and the folder
+// itself is made 0700 whatever the umask or an earlier run left; a missing
+// folder is then no failure, only a folder that holds nothing.
+Result<QString> privateFolder(const QString& folder);
 
 bool pathExists(const QString& path);
 
@@ -38,6 +48,11 @@ std::optional<FileIdentity> identityOf(const QString& path);
 // and that one is left alone. Gives the new name, or an empty name for a file
 // left alone.
 Result<QString> moveAsideUnlessChanged(const QString& file, const FileIdentity& seen);
+
+// A file of the program's that is being written is held by an exclusive flock
+// of its maker until it is linked into place or removed: one nobody holds was
+// left by a copy of the program that died, and is removed here.
+void removeDeadTemporaries(const QString& folder, const QString& prefix);
 
 // Closes the descriptor on every way out.
 class FileDescriptor {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -16,6 +18,7 @@ using HiveKey = std::uint32_t;
 enum class HiveStatus : std::int32_t {
     success = 0,
     fileNotFound = 2,
+    accessDenied = 5,
     invalidHandle = 6,
     invalidParameter = 87,
     moreData = 234,
@@ -48,6 +51,13 @@ public:
     static HiveStatus setValue(HiveKey key, const QByteArray& name, std::uint32_t type,
                                const char* data, std::uint32_t size);
     static HiveStatus closeKey(HiveKey key);
+
+    // Why the hive could not be had in this run. A hive that could not be opened
+    // is not tried again by itself: every call fails at once with storageFailed,
+    // so that a program on a locked hive waits once, not at every value.
+    static std::optional<QString> unavailableReason();
+    // The user asked for a write: the next call tries to open the hive again.
+    static void retryOpening();
 
     // Keys opened and not yet closed; lets tests catch a forgotten close.
     static std::size_t openKeyCount();

@@ -28,8 +28,9 @@ QString fullDiskReason() {
 
 // Unbuffered, with every byte accounted for: a short write while flushing a
 // buffer goes unnoticed, and the shortened file would replace the old one.
-Result<> writeWhole(const QString& path, const QByteArray& bytes) {
+Result<> writeWhole(const QString& path, const QByteArray& bytes, ClosedFolder closedFolder) {
     QSaveFile file(path);
+    file.setDirectWriteFallback(closedFolder == ClosedFolder::inPlace);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Failure{file.errorString()};
     const qint64 room = roomPerFile().value_or(bytes.size());

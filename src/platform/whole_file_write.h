@@ -10,8 +10,15 @@
 
 namespace platform {
 
-// On failure, with the system's reason, the file at path is as it was.
-Result<> writeWhole(const QString& path, const QByteArray& bytes);
+// Where the folder takes no file beside the old one but the old file may be
+// written, inPlace writes over it directly; only there may a failure partway
+// leave it cut short.
+enum class ClosedFolder { fail, inPlace };
+
+// On failure, with the system's reason, the file at path is as it was, unless
+// it was being written in place.
+Result<> writeWhole(const QString& path, const QByteArray& bytes,
+                    ClosedFolder closedFolder = ClosedFolder::fail);
 
 // Until called with nullopt, a write that would put more than bytes into one
 // file fails there as on a full disk.

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include "platform/code_page.h"
+#include "settings/opened_key.h"
 
 #include <QtEndian>
 #include <array>
@@ -15,21 +16,6 @@ using platform::RegistryHive;
 QByteArray ansi(const QString& text) {
     return platform::CodePage::active().encode(text);
 }
-
-// Closes the key on every path out of an operation, also when it was never opened.
-class OpenedKey {
-public:
-    OpenedKey() = default;
-    ~OpenedKey() { RegistryHive::closeKey(handle_); }
-    OpenedKey(const OpenedKey&) = delete;
-    OpenedKey& operator=(const OpenedKey&) = delete;
-
-    platform::HiveKey* receiver() { return &handle_; }
-    platform::HiveKey handle() const { return handle_; }
-
-private:
-    platform::HiveKey handle_ = 0;
-};
 
 } // namespace
 

@@ -39,19 +39,42 @@ QString nulLosses(const QString& text, Passage passage) {
         .arg(nuls);
 }
 
-} // namespace
-
-bool agreesToLoseCharacters(forms::Form& window, const QString& text, Passage passage) {
+// Empty when the text loses nothing on that passage.
+QString lossesQuestion(const QString& text, Passage passage) {
     QStringList paragraphs;
     for (const QString& loss : {codePageLosses(text, passage), nulLosses(text, passage)}) {
         if (!loss.isEmpty())
             paragraphs.append(loss);
     }
     if (paragraphs.isEmpty())
-        return true;
-    paragraphs.append(passage == Passage::file ? QStringLiteral("Сохранить всё равно?")
-                                               : QStringLiteral("Продолжить?"));
-    return forms::MessageBoxes::askYesNo(&window, paragraphs.join(QStringLiteral("\n\n")));
+        return {};
+    paragraphs.append(passage == Passage::file
+                          ? QStringLiteral("Сохранить всё равно? В UTF-8 сохранятся все знаки.")
+                          : QStringLiteral("Продолжить?"));
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+} // namespace
+
+bool agreesToLoseCharacters(forms::Form& window, const QString& text, Passage passage) {
+    const QString question = lossesQuestion(text, passage);
+    return question.isEmpty() || forms::MessageBoxes::askYesNo(&window, question);
+}
+
+std::optional<platform::FileEncoding> encodingToSaveIn(forms::Form& window, const QString& text) {
+    const QString question = lossesQuestion(text, Passage::file);
+    if (question.isEmpty())
+        return platform::FileEncoding::codePage;
+    switch (forms::MessageBoxes::askYesAlternativeNo(&window, question,
+                                                     QStringLiteral("Сохранить в UTF-8"))) {
+    case forms::MessageBoxes::Answer::yes:
+        return platform::FileEncoding::codePage;
+    case forms::MessageBoxes::Answer::alternative:
+        return platform::FileEncoding::utf8;
+    case forms::MessageBoxes::Answer::no:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace text_files

@@ -5,6 +5,8 @@
 #include "forms/message_boxes.h"
 #include "forms/text_pane.h"
 #include "platform/code_page.h"
+#include "platform/file_text.h"
+#include "platform/regular_file.h"
 #include "platform/whole_file_write.h"
 #include "text_files/loss_question.h"
 
@@ -54,11 +56,30 @@ bool agreesToReplace(forms::Form& window, const QString& chosen, const QString& 
         &window, QStringLiteral("Файл «%1» уже есть.\nЗаменить его?").arg(completed));
 }
 
+// The encoding the text came in; a text in the code page asks first when it
+// would lose characters there.
+std::optional<platform::FileEncoding> encodingForSaving(forms::Form& window,
+                                                        const forms::TextPane& pane) {
+    if (pane.fileEncoding() != platform::FileEncoding::codePage)
+        return pane.fileEncoding();
+    return encodingToSaveIn(window, pane.text());
+}
+
+// The lower pane holds the cipher's texts, which are code-page bytes.
+platform::Detection detectionFor(std::int16_t paneNumber) {
+    return paneNumber == 1 ? platform::Detection::utf8OrCodePage
+                           : platform::Detection::codePageOnly;
+}
+
+// The most bytes a file that fits into a pane can have: a mark and three bytes
+// to each UTF-16 unit.
+constexpr qint64 mostBytesFitting = 3 + 3 * qint64(forms::TextPane::maxLength);
+
 } // namespace
 
 void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber) {
-    const QString text = pane.text();
-    if (!agreesToLoseCharacters(window, text, Passage::file))
+    const std::optional<platform::FileEncoding> encoding = encodingForSaving(window, pane);
+    if (!encoding)
         return;
     const std::optional<QString> answer = forms::FileDialogs::askSaveFileName(
         &window, proposedName(pane, paneNumber), {QStringLiteral("Текстовый файл (*.txt)")});
@@ -68,13 +89,15 @@ void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNum
     const QString completed = withTextEnding(chosen);
     if (!agreesToReplace(window, chosen, completed))
         return;
+    pane.setFileEncoding(*encoding);
     WriteTextFile(window, pane, completed);
 }
 
 bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path) {
     BusyPointer busy(window);
     if (const platform::Result<> written =
-            platform::writeWhole(path, platform::CodePage::active().encode(pane.text()));
+            platform::writeWhole(path, platform::encodeFileText(pane.text(), pane.fileEncoding()),
+                                 platform::ClosedFolder::inPlace);
         !written) {
         busy.restore();
         forms::MessageBoxes::warn(&window,
@@ -86,16 +109,16 @@ bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& pa
     return true;
 }
 
-void OpenTextFile(forms::Form& window, forms::TextPane& pane) {
+void OpenTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber) {
     const std::optional<QString> answer = forms::FileDialogs::askOpenFileName(
         &window, {QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("Все файлы (*.*)")});
     if (!answer)
         return;
-    ReadTextFile(window, pane, platform::beforeFirstNul(*answer));
+    ReadTextFile(window, pane, paneNumber, platform::beforeFirstNul(*answer));
 }
 
-bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& path,
-                  Failures failures) {
+bool ReadTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber,
+                  const QString& path, Failures failures) {
     BusyPointer busy(window);
     const auto fail = [&](const QString& message) {
         busy.restore();
@@ -104,24 +127,29 @@ bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& pat
         return false;
     };
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const platform::Result<int> opened = platform::openRegularFileToRead(path);
+    if (!opened) {
         return fail(
-            QStringLiteral("Не удалось открыть файл «%1».\n%2").arg(path, file.errorString()));
+            QStringLiteral("Не удалось открыть файл «%1».\n%2").arg(path, opened.failure().reason));
     }
-    // One byte more than a pane holds tells a file that is too long without reading all of it.
-    const QByteArray bytes = file.read(forms::TextPane::maxLength + 1);
+    QFile file;
+    file.open(*opened, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    // One byte more than the longest file that fits tells one too long without
+    // reading all of it.
+    const QByteArray bytes = file.read(mostBytesFitting + 1);
     if (file.error() != QFileDevice::NoError) {
         return fail(
             QStringLiteral("Не удалось прочитать файл «%1».\n%2").arg(path, file.errorString()));
     }
-    if (bytes.size() > forms::TextPane::maxLength) {
+    platform::FileText read = platform::decodeFileText(bytes, detectionFor(paneNumber));
+    if (bytes.size() > mostBytesFitting || read.text.size() > forms::TextPane::maxLength) {
         return fail(QStringLiteral("Файл «%1» слишком длинный: в поле помещается не больше %2 "
                                    "знаков.")
                         .arg(path, QString::number(forms::TextPane::maxLength)));
     }
 
-    pane.setText(platform::CodePage::active().decode(bytes));
+    pane.setText(read.text);
+    pane.setFileEncoding(read.encoding);
     pane.setTag(path);
     return true;
 }

@@ -1,6 +1,7 @@
-// Reading a pane's text from a file and writing it to one, in the code page,
-// through the system's file dialogs. The window shows the busy pointer while a
-// file is read or written.
+// Reading a pane's text from a file and writing it to one, through the system's
+// file dialogs: in the code page, or in UTF-8 for a file of the source pane
+// that other programs wrote so. The window shows the busy pointer while a file
+// is read or written.
 #pragma once
 
 #include <QString>
@@ -17,17 +18,21 @@ namespace text_files {
 // fails silently.
 enum class Failures { reported, silent };
 
-// paneNumber 1 is the source pane, 2 the encrypted pane; it picks the proposed name.
-// Asks first when the code page lacks some of the text's characters, and before
-// replacing a file that only the added ".txt" ending names.
+// paneNumber 1 is the source pane, 2 the encrypted pane; it picks the proposed
+// name, and for reading whether a file may be UTF-8.
+// Saves in the pane's encoding. Asks first when the code page lacks some of a
+// text's characters, offering UTF-8, and before replacing a file that only the
+// added ".txt" ending names.
 void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber);
-// True on success. On failure the user is told why, the Tag stays as it was and
-// a file being replaced stays whole.
+// In the pane's encoding. True on success. On failure the user is told why, the
+// Tag stays as it was and a file being replaced stays whole, unless its folder
+// allowed no copy beside it and it was written in place.
 bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path);
-void OpenTextFile(forms::Form& window, forms::TextPane& pane);
+void OpenTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber);
 // True on success. On failure the user is told why (unless silent), and the pane
-// and its Tag stay as they were; a file longer than a pane holds is refused.
-bool ReadTextFile(forms::Form& window, forms::TextPane& pane, const QString& path,
-                  Failures failures = Failures::reported);
+// and its Tag stay as they were; a file longer than a pane holds, and anything
+// that is not a regular file, is refused.
+bool ReadTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber,
+                  const QString& path, Failures failures = Failures::reported);
 
 } // namespace text_files

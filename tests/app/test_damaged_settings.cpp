@@ -5,6 +5,7 @@
 #include "cipher/apply_cipher.h"
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
+#include "lock_holders.h"
 #include "main_window_fixture.h"
 #include "message_recorder.h"
 #include "platform/code_page.h"
@@ -12,6 +13,7 @@
 #include "platform/executable_name.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
+#include "settings/stored_key.h"
 #include "test_hooks.h"
 #include "test_main.h"
 
@@ -26,32 +28,40 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <utility>
 
 using main_window::Command;
 using test_support::OpenMainWindow;
 
 namespace {
 
-enum class Damage {
+// What stands at one of the program's places in its folders.
+enum class Fault {
     none,
-    hiveNotADatabase,
-    hiveCutShort,
-    hiveAFolder,
-    hiveMissing,
-    masterKeyNotAKey,
-    masterKeyMissing,
-    masterKeyAFolder,
+    notADatabase,
+    cutShort,
+    folder,
+    missing,
+    notAKey,
+    pipe,
+    link,
+    danglingLink,
 };
+
+struct Damage {
+    // Below the test's root folder.
+    QString place;
+    Fault fault = Fault::none;
+};
+
+const QString hivePlace = QStringLiteral("config/tainoslov/settings.db");
+const QString masterKeyPlace = QStringLiteral("data/tainoslov/master.key");
 
 const QString storedKey = QStringLiteral("Сохранённый ключ");
 const QString plainText = QStringLiteral("Съешь же ещё этих мягких французских булок.");
 const QByteArray notADatabase = "These are notes, not settings.\n";
 const QByteArray notAKey = "not a key\n";
-
-bool damagesTheHive(Damage damage) {
-    return damage == Damage::hiveNotADatabase || damage == Damage::hiveCutShort ||
-           damage == Damage::hiveAFolder || damage == Damage::hiveMissing;
-}
 
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
@@ -67,11 +77,6 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
 bool cutToHalf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2);
-}
-
-bool replaceByFolder(const QString& path) {
-    return QFile::remove(path) && QDir().mkdir(path) &&
-           replaceFile(path + QStringLiteral("/inside.txt"), "kept");
 }
 
 QString encrypted(const QString& text, const QString& key) {
@@ -158,15 +163,18 @@ private slots:
         root_.reset();
     }
 
+    // The window tells in one message what it found and did.
     void theWindowCiphersWithTheDefaultKey_data() { damageTable(); }
     void theWindowCiphersWithTheDefaultKey() {
         QFETCH(Damage, damage);
         QFETCH(QStringList, said);
+        QFETCH(QStringList, told);
         QFETCH(bool, movedAside);
+        QFETCH(bool, keyKept);
         prepare(damage, platform::executableName());
         if (QTest::currentTestFailed())
             return;
-        const QString keyInForce = damage == Damage::none ? storedKey : key_dialog::DefaultKey();
+        const QString keyInForce = keyKept ? storedKey : key_dialog::DefaultKey();
 
         QStringList lines;
         {
@@ -182,6 +190,7 @@ private slots:
         }
 
         verifySaid(lines, said);
+        verifyTold(told);
         verifyKeptAside(damage, movedAside);
     }
 
@@ -211,87 +220,184 @@ private slots:
         verifyKeptAside(damage, movedAside);
     }
 
+    void aHeldHiveLeavesTheStoredKeyAlone_data() {
+        QTest::addColumn<bool>("lockFileHeld");
+        QTest::addColumn<QString>("keyInForce");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("its lock held by another copy")
+            << true << key_dialog::DefaultKey()
+            << QStringLiteral("^Настройки не удалось прочитать: .*settings\\.db: его блокировку "
+                              "держит другая копия программы\\.");
+        QTest::newRow("the database write-locked by another program")
+            << false << storedKey << QString();
+    }
+
+    // The window shows at once, says why it cannot have the settings, and the
+    // end of the program, the hive free again, leaves the user's key as it was.
+    void aHeldHiveLeavesTheStoredKeyAlone() {
+        QFETCH(bool, lockFileHeld);
+        QFETCH(QString, keyInForce);
+        QFETCH(QString, told);
+        prepare(Damage{hivePlace, Fault::none}, platform::executableName());
+        if (QTest::currentTestFailed())
+            return;
+        std::optional<test_support::FlockHolder> lockHolder;
+        std::optional<test_support::HiveLockHolder> databaseHolder;
+        if (lockFileHeld) {
+            lockHolder.emplace(pathOf(hivePlace) + QStringLiteral(".lock"));
+            QVERIFY(lockHolder->waitUntilHeld());
+        } else {
+            databaseHolder.emplace(QStringLiteral(SETTINGS_STORE_HELPER), 600000);
+            QVERIFY(databaseHolder->waitUntilHeld());
+        }
+        {
+            const test_support::MessageRecorder recorder;
+            OpenMainWindow window;
+            QVERIFY(window->isLoaded());
+            QCOMPARE(key_dialog::CurrentKey, keyInForce);
+            QCoreApplication::processEvents();
+            verifyTold(told.isEmpty() ? QStringList() : QStringList{told});
+        }
+        lockHolder.reset();
+        databaseHolder.reset();
+        platform::RegistryHive::resetForTests();
+        const settings::StoredKey stored = settings::readStoredKey(
+            settings::HKEY_CURRENT_USER, settings::keyRegPathFor(platform::executableName()));
+        QCOMPARE(stored.text, storedKey);
+    }
+
 private:
     void damageTable() {
         QTest::addColumn<Damage>("damage");
         QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QStringList>("told");
         QTest::addColumn<bool>("movedAside");
+        QTest::addColumn<bool>("keyKept");
         const QString hiveMovedAside = QStringLiteral(
             "settings\\.db is not a readable database.*moved it to .*settings\\.db\\.damaged-.*"
             "started a new one");
-        QTest::newRow("nothing damaged") << Damage::none << QStringList() << false;
-        QTest::newRow("hive not a database")
-            << Damage::hiveNotADatabase << QStringList{hiveMovedAside} << true;
-        QTest::newRow("hive cut short")
-            << Damage::hiveCutShort << QStringList{hiveMovedAside} << true;
-        QTest::newRow("hive a folder")
-            << Damage::hiveAFolder << QStringList{hiveMovedAside} << true;
-        QTest::newRow("hive missing") << Damage::hiveMissing << QStringList() << false;
+        const QString hiveToldAside =
+            QStringLiteral("settings\\.db» не был годным файлом настроек; он перенесён в");
+        const QString unreadable = QStringLiteral("^Сохранённый ключ не удалось прочитать: ");
+        QTest::newRow("nothing damaged")
+            << Damage{hivePlace, Fault::none} << QStringList() << QStringList() << false << true;
+        for (const auto& [name, fault] : {std::pair{"hive not a database", Fault::notADatabase},
+                                          std::pair{"hive cut short", Fault::cutShort},
+                                          std::pair{"hive a folder", Fault::folder}}) {
+            QTest::newRow(name) << Damage{hivePlace, fault} << QStringList{hiveMovedAside}
+                                << QStringList{hiveToldAside} << true << false;
+        }
+        QTest::newRow("hive missing") << Damage{hivePlace, Fault::missing} << QStringList()
+                                      << QStringList() << false << false;
         QTest::newRow("master key not a key")
-            << Damage::masterKeyNotAKey
-            << QStringList{QStringLiteral("master key file .*master\\.key was damaged.*moved it to "
-                                          ".*master\\.key\\.damaged-"),
-                           QStringLiteral("made a new master key")}
-            << true;
+            << Damage{masterKeyPlace, Fault::notAKey}
+            << QStringList{QStringLiteral(
+                   "master key file .*master\\.key cannot be used \\(it does not hold one key\\)")}
+            << QStringList{unreadable + QStringLiteral("главный ключ .*master\\.key» повреждён")}
+            << false << false;
         QTest::newRow("master key missing")
-            << Damage::masterKeyMissing << QStringList{QStringLiteral("made a new master key")}
-            << false;
+            << Damage{masterKeyPlace, Fault::missing} << QStringList()
+            << QStringList{unreadable + QStringLiteral("главного ключа .*master\\.key» нет")}
+            << false << false;
         QTest::newRow("master key a folder")
-            << Damage::masterKeyAFolder
+            << Damage{masterKeyPlace, Fault::folder}
             << QStringList{QStringLiteral("master key file .*master\\.key cannot be used \\(it is "
                                           "a directory\\)")}
+            << QStringList{unreadable + QStringLiteral("на месте главного ключа")} << false
             << false;
+        QTest::newRow("master key a pipe")
+            << Damage{masterKeyPlace, Fault::pipe}
+            << QStringList{QStringLiteral("master key file .*master\\.key cannot be used \\(it is "
+                                          "not a regular file\\)")}
+            << QStringList{unreadable +
+                           QStringLiteral("главный ключ .*master\\.key» — не обычный файл")}
+            << false << false;
+        // Each would block SQLite's open or refuse the hive at every start.
+        const std::pair<const char*, Fault> companions[] = {
+            {"-journal", Fault::pipe},      {"-wal", Fault::pipe},
+            {"-shm", Fault::pipe},          {".lock", Fault::pipe},
+            {".lock", Fault::folder},       {"-wal", Fault::folder},
+            {"-shm", Fault::link},          {"-journal", Fault::danglingLink},
+            {".lock", Fault::danglingLink}, {"-wal", Fault::danglingLink}};
+        for (const auto& [suffix, fault] : companions) {
+            const QString place = hivePlace + QLatin1String(suffix);
+            const QString escaped = QRegularExpression::escape(QFileInfo(place).fileName());
+            QTest::newRow(qPrintable(QStringLiteral("%1 a %2").arg(suffix, faultName(fault))))
+                << Damage{place, fault}
+                << QStringList{escaped + QStringLiteral(" is not a regular file; moved it to")}
+                << QStringList{escaped + QStringLiteral("» не был годным файлом настроек")} << true
+                << true;
+        }
     }
 
-    QString hiveFile() const {
-        return root_->filePath(QStringLiteral("config/tainoslov/settings.db"));
+    static QString faultName(Fault fault) {
+        switch (fault) {
+        case Fault::pipe:
+            return QStringLiteral("pipe");
+        case Fault::folder:
+            return QStringLiteral("folder");
+        case Fault::link:
+            return QStringLiteral("link");
+        case Fault::danglingLink:
+            return QStringLiteral("dangling link");
+        default:
+            return QStringLiteral("fault");
+        }
     }
-    QString masterKeyFile() const {
-        return root_->filePath(QStringLiteral("data/tainoslov/master.key"));
-    }
-    QString damagedFile(Damage damage) const {
-        return damagesTheHive(damage) ? hiveFile() : masterKeyFile();
-    }
+
+    QString pathOf(const QString& place) const { return root_->filePath(place); }
 
     // A key stored as the program stores it, under the name the program runs by,
     // then the damage done with the hive closed.
-    void prepare(Damage damage, const QString& programName) {
+    void prepare(const Damage& damage, const QString& programName) {
         const QString keyPath = QStringLiteral("Software\\%1\\Key").arg(programName);
         const QString positionPath = QStringLiteral("Software\\%1\\Position").arg(programName);
         {
             const test_support::MessageRecorder quietAboutTheFirstMasterKey;
-            settings::SaveBinaryValue(
-                settings::HKEY_CURRENT_USER, keyPath, QStringLiteral("Key"),
-                platform::protect(platform::CodePage::active().encode(storedKey)));
+            QVERIFY(settings::storeKey(settings::HKEY_CURRENT_USER, keyPath, storedKey));
             settings::SaveDwordValue(settings::HKEY_CURRENT_USER, positionPath,
                                      QStringLiteral("MeWidth"), 8000);
         }
         platform::RegistryHive::resetForTests();
-        QVERIFY(QFileInfo(hiveFile()).isFile());
-        QVERIFY(QFileInfo(masterKeyFile()).isFile());
-        switch (damage) {
-        case Damage::none:
+        QVERIFY(QFileInfo(pathOf(hivePlace)).isFile());
+        QVERIFY(QFileInfo(pathOf(masterKeyPlace)).isFile());
+        const QString path = pathOf(damage.place);
+        const QByteArray native = QFile::encodeName(path);
+        if (damage.fault != Fault::none && damage.fault != Fault::notADatabase &&
+            damage.fault != Fault::cutShort && damage.fault != Fault::notAKey &&
+            QFileInfo::exists(path)) {
+            QVERIFY(QFile::remove(path));
+        }
+        switch (damage.fault) {
+        case Fault::none:
+        case Fault::missing:
             break;
-        case Damage::hiveNotADatabase:
-            QVERIFY(replaceFile(hiveFile(), notADatabase));
+        case Fault::notADatabase:
+            QVERIFY(replaceFile(path, notADatabase));
             break;
-        case Damage::hiveCutShort:
-            QVERIFY(cutToHalf(hiveFile()));
+        case Fault::cutShort:
+            QVERIFY(cutToHalf(path));
             break;
-        case Damage::hiveAFolder:
-        case Damage::masterKeyAFolder:
-            QVERIFY(replaceByFolder(damagedFile(damage)));
+        case Fault::folder:
+            QVERIFY(QDir().mkdir(path) &&
+                    replaceFile(path + QStringLiteral("/inside.txt"), "kept"));
             break;
-        case Damage::hiveMissing:
-        case Damage::masterKeyMissing:
-            QVERIFY(QFile::remove(damagedFile(damage)));
+        case Fault::notAKey:
+            QVERIFY(replaceFile(path, notAKey));
             break;
-        case Damage::masterKeyNotAKey:
-            QVERIFY(replaceFile(masterKeyFile(), notAKey));
+        case Fault::pipe:
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+            break;
+        case Fault::link:
+            QVERIFY(replaceFile(root_->filePath(QStringLiteral("elsewhere")), "elsewhere"));
+            QVERIFY(QFile::link(root_->filePath(QStringLiteral("elsewhere")), path));
+            break;
+        case Fault::danglingLink:
+            QVERIFY(QFile::link(root_->filePath(QStringLiteral("nothing-here")), path));
             break;
         }
-        damagedBytes_ = QFileInfo(damagedFile(damage)).isFile() ? contentsOf(damagedFile(damage))
-                                                                : QByteArray();
+        damagedBytes_ = QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() ? contentsOf(path)
+                                                                                 : QByteArray();
     }
 
     static QList<QRegularExpression> patternsOf(const QStringList& said) {
@@ -319,20 +425,45 @@ private:
         }
     }
 
+    // The one message box of the start-up holds every text expected.
+    static void verifyTold(const QStringList& told) {
+        const QStringList shown = forms::MessageBoxes::recordedForTests();
+        QCOMPARE(shown.size(), told.isEmpty() ? 0 : 1);
+        for (const QString& pattern : told) {
+            QVERIFY2(QRegularExpression(pattern, QRegularExpression::MultilineOption)
+                         .match(shown.first())
+                         .hasMatch(),
+                     qPrintable(QStringLiteral("«%1» not in: %2").arg(pattern, shown.first())));
+        }
+    }
+
     // What was moved aside is whole beside the new file, and nothing else was moved.
-    void verifyKeptAside(Damage damage, bool movedAside) const {
-        const QFileInfo damaged(damagedFile(damage));
+    void verifyKeptAside(const Damage& damage, bool movedAside) const {
+        const QFileInfo damaged(pathOf(damage.place));
         const QFileInfoList aside =
             damaged.dir().entryInfoList({damaged.fileName() + QStringLiteral(".damaged-*")},
-                                        QDir::AllEntries | QDir::NoDotAndDotDot);
+                                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
         QCOMPARE(aside.size(), movedAside ? 1 : 0);
         if (!movedAside)
             return;
-        if (damage == Damage::hiveAFolder) {
-            QCOMPARE(contentsOf(aside.first().filePath() + QStringLiteral("/inside.txt")),
+        const QFileInfo kept = aside.first();
+        switch (damage.fault) {
+        case Fault::folder:
+            QCOMPARE(contentsOf(kept.filePath() + QStringLiteral("/inside.txt")),
                      QByteArray("kept"));
-        } else {
-            QCOMPARE(contentsOf(aside.first().filePath()), damagedBytes_);
+            break;
+        case Fault::pipe: {
+            struct stat status {};
+            QCOMPARE(::lstat(QFile::encodeName(kept.filePath()).constData(), &status), 0);
+            QVERIFY(S_ISFIFO(status.st_mode));
+            break;
+        }
+        case Fault::link:
+        case Fault::danglingLink:
+            QVERIFY(kept.isSymLink());
+            break;
+        default:
+            QCOMPARE(contentsOf(kept.filePath()), damagedBytes_);
         }
     }
 

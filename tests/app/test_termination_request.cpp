@@ -1,5 +1,6 @@
 // A request to end the program from outside (as at logout) closes it like its
-// close box: the placement and the key are stored, and it exits cleanly.
+// close box: the placement is stored, and it exits cleanly. No key was
+// confirmed in that run, so none is stored.
 #include "core_test_hooks.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
@@ -47,10 +48,10 @@ private slots:
         QCOMPARE(settings::GetDwordValue(settings::HKEY_CURRENT_USER, position,
                                          QStringLiteral("MeWidth")),
                  7220);
-        QVERIFY(!settings::GetBinaryValue(settings::HKEY_CURRENT_USER,
-                                          QStringLiteral("Software\\tainoslov\\Key"),
-                                          QStringLiteral("Key"))
-                     .isEmpty());
+        QVERIFY(settings::GetBinaryValue(settings::HKEY_CURRENT_USER,
+                                         QStringLiteral("Software\\tainoslov\\Key"),
+                                         QStringLiteral("Key"))
+                    .isEmpty());
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -102,6 +103,30 @@ private slots:
                      windowCipher(page, text, key, generator));
         }
         QCOMPARE(text, untouched);
+    }
+
+    // The rows of the walk wrap at whole periods, so pieces that end inside a
+    // row, or across one, must go on exactly where the last piece ended.
+    void piecesGiveTheWholeTextsBytes_data() {
+        QTest::addColumn<int>("keyLength");
+        QTest::addColumn<int>("piece");
+        for (const int keyLength : {1, 2, 10, 3000, 32765}) {
+            for (const int piece : {1, 7, 4096, 4099, 70001}) {
+                QTest::addRow("key %d, pieces of %d", keyLength, piece) << keyLength << piece;
+            }
+        }
+    }
+    void piecesGiveTheWholeTextsBytes() {
+        QFETCH(int, keyLength);
+        QFETCH(int, piece);
+        const QByteArray text = randomCodes(200003, 11);
+        const QByteArray key = randomCodes(keyLength, quint32(keyLength));
+        QByteArray pieces = text;
+        cipher::CodeCipher cipher(key, text.size());
+        for (qsizetype start = 0; start < pieces.size(); start += piece)
+            cipher.apply(pieces.data() + start, std::min<qsizetype>(piece, pieces.size() - start));
+
+        QCOMPARE(pieces, cipher::applyCipherToCodes(text, key));
     }
 
     void emptyTextOrKeyGivesNothing_data() {

@@ -30,7 +30,7 @@ QByteArray randomBytes(qsizetype length, quint32 seed) {
 
 QByteArray ourMessage(const QByteArray& literal, OpenPgpArmour armour = OpenPgpArmour::armoured) {
     const platform::Result<QByteArray> message =
-        cipher::encryptOpenPgp(literal, cipher::secretBytes(password), armour);
+        cipher::encryptOpenPgp(literal, platform::SecretBytes::copyOf(password), armour);
     if (!message)
         qFatal("%s", qPrintable(message.failure().reason));
     return *message;
@@ -43,7 +43,7 @@ QByteArray gpgMessage(const QByteArray& literal, const QStringList& options) {
     return run.output;
 }
 
-QByteArray opened(const platform::Result<cipher::SecretBytes>& result) {
+QByteArray opened(const platform::Result<platform::WipedBuffer>& result) {
     return result ? QByteArray(result->data(), qsizetype(result->size())) : QByteArray();
 }
 
@@ -118,7 +118,7 @@ private slots:
         const QByteArray first = ourMessage("один текст");
         const QByteArray second = ourMessage("один текст");
         QVERIFY(first != second);
-        QCOMPARE(opened(cipher::decryptOpenPgp(second, cipher::secretBytes(password))),
+        QCOMPARE(opened(cipher::decryptOpenPgp(second, platform::SecretBytes::copyOf(password))),
                  QByteArray("один текст"));
     }
 
@@ -154,7 +154,7 @@ private slots:
         if (textMode)
             expected.replace("\n", "\r\n");
         QCOMPARE(opened(cipher::decryptOpenPgp(gpgMessage(literal, options),
-                                               cipher::secretBytes(password))),
+                                               platform::SecretBytes::copyOf(password))),
                  expected);
     }
 
@@ -164,7 +164,8 @@ private slots:
             QStringLiteral("Повторяющаяся строка письма.\n").toUtf8().repeated(10'000'000 / 53);
         const QByteArray message =
             gpgMessage(literal, {QStringLiteral("--compress-algo"), QStringLiteral("zip")});
-        QVERIFY(opened(cipher::decryptOpenPgp(message, cipher::secretBytes(password))) == literal);
+        QVERIFY(opened(cipher::decryptOpenPgp(message, platform::SecretBytes::copyOf(password))) ==
+                literal);
     }
 
     void refusedMessages_data() {
@@ -200,8 +201,8 @@ private slots:
         QFETCH(QByteArray, key);
         QFETCH(OpenPgpFault, fault);
         QVERIFY(!message.isEmpty());
-        const platform::Result<cipher::SecretBytes> result =
-            cipher::decryptOpenPgp(message, cipher::secretBytes(key));
+        const platform::Result<platform::WipedBuffer> result =
+            cipher::decryptOpenPgp(message, platform::SecretBytes::copyOf(key));
         QVERIFY(!result);
         QCOMPARE(result.failure().reason, cipher::openPgpFaultText(fault));
     }
@@ -216,14 +217,14 @@ private slots:
     void keysTheLibraryCannotGiveBackAreRefused() {
         QFETCH(QByteArray, key);
         QFETCH(bool, usable);
-        const platform::Result<QByteArray> message =
-            cipher::encryptOpenPgp("text", cipher::secretBytes(key), OpenPgpArmour::armoured);
+        const platform::Result<QByteArray> message = cipher::encryptOpenPgp(
+            "text", platform::SecretBytes::copyOf(key), OpenPgpArmour::armoured);
         QCOMPARE(bool(message), usable);
         if (!usable) {
             QCOMPARE(message.failure().reason, cipher::openPgpFaultText(OpenPgpFault::unusableKey));
             return;
         }
-        QCOMPARE(opened(cipher::decryptOpenPgp(*message, cipher::secretBytes(key))),
+        QCOMPARE(opened(cipher::decryptOpenPgp(*message, platform::SecretBytes::copyOf(key))),
                  QByteArray("text"));
         QCOMPARE(GpgRunner::decrypt(*message, key).output, QByteArray("text"));
     }

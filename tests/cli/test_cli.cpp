@@ -4,169 +4,106 @@
 // the key dialog over the same fresh hive and folders, which only this file sets up.
 #include "cipher/apply_cipher.h"
 #include "cli/batch.h"
+#include "cli_runs.h"
 #include "forms/form.h"
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "key_dialog/form2.h"
+#include "lock_holders.h"
 #include "main_window_fixture.h"
 #include "platform/code_page.h"
 #include "platform/executable_name.h"
 #include "platform/registry_hive.h"
-#include "platform/whole_file_write.h"
-#include "process_run.h"
 #include "settings/settings_store.h"
 #include "settings/stored_key.h"
 #include "test_hooks.h"
 #include "test_main.h"
 #include "text_files/text_files.h"
 
-#include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <optional>
-#include <poll.h>
 #include <pty.h>
-#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace cli_runs;
 
 namespace {
 
 const QString fileKey = QStringLiteral("ключ из файла 7");
 const QString dialogKey = QStringLiteral("Ключ окна Q9");
 
-// Every code from 1 to 255, then lone CR and LF between letters.
-QByteArray everyCode() {
-    QByteArray bytes;
-    for (int code = 1; code < 256; ++code)
-        bytes.append(char(code));
-    return bytes + QByteArray("a\rb\nc\r\r\n\n");
+// What run gives while no file of this process may grow past bytes.
+Run withFileSizeLimit(rlim_t bytes, const std::function<Run()>& run) {
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit limited{bytes, saved.rlim_max};
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    const sighandler_t oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const Run result = run();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
 }
 
-QByteArray ansi(const QString& text) {
-    return platform::CodePage::active().encode(text);
+bool echoes(int terminal) {
+    termios settings{};
+    return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QByteArray cipheredBytes(const QByteArray& bytes, const QString& key) {
-    bool running = true;
-    cipher::CipherHooks hooks;
-    hooks.processEvents = [] {};
-    return ansi(
-        cipher::ApplyCipher(platform::CodePage::active().decode(bytes), key, running, hooks));
-}
-
-// The program run in this process, its streams in buffers.
-struct Run {
-    int status = -1;
-    QByteArray output;
-    QString errors;
-};
-
-Run runCli(const QStringList& arguments, const QByteArray& input = {},
-           bool errorsIsTerminal = false) {
-    QBuffer in;
-    in.setData(input);
-    in.open(QIODevice::ReadOnly);
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    QBuffer err;
-    err.open(QIODevice::WriteOnly);
-    cli::Console console{in, out, err, false, errorsIsTerminal, platform::executableName()};
-    Run run;
-    run.status = cli::run(arguments, console);
-    run.output = out.data();
-    run.errors = QString::fromUtf8(err.data());
-    return run;
-}
-
-// The installed program as a script starts it.
-Run runProgram(const QStringList& arguments, const QByteArray& input = {},
-               const QString& outputFile = {}) {
-    QProcess program;
-    if (!outputFile.isEmpty())
-        program.setStandardOutputFile(outputFile);
-    const test_support::ProcessRun run =
-        test_support::runProcess(program, QStringLiteral(TAINOSLOV_CLI), arguments, input);
-    return {run.status, run.output, QString::fromUtf8(run.errors)};
-}
-
-// What a terminal showed while the user typed into it, and the program's end.
-struct TerminalRun {
-    int status = -1;
-    QByteArray shown;
-    QByteArray output;
-};
-
-// Reads what the terminal shows until it holds expected, or until the program
-// has closed it when expected is empty.
-bool readTerminal(int terminal, QByteArray& shown, const QByteArray& expected) {
-    while (expected.isEmpty() || !shown.contains(expected)) {
-        pollfd ready{terminal, POLLIN, 0};
-        if (::poll(&ready, 1, 30000) <= 0)
-            return false;
-        char buffer[256];
-        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
-        if (got <= 0)
-            return expected.isEmpty();
-        shown.append(buffer, got);
-    }
-    return true;
-}
-
-// The program with a terminal as its standard input and error, as a user starts
-// it; typed goes in once the prompt is shown.
-TerminalRun runOnATerminal(const QStringList& arguments, const QByteArray& typed) {
-    TerminalRun run;
+// The program in the foreground of a terminal of its own, as a user's shell
+// starts it, so that Ctrl+C typed there reaches it as a signal. The test keeps
+// the terminal's side open to read its settings after the program has ended.
+struct ProgramOnItsOwnTerminal {
+    pid_t child = -1;
     int terminal = -1;
     int side = -1;
-    int output[2] = {-1, -1};
-    if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0 || ::pipe(output) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, side, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, side, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    QList<QByteArray> words{QByteArrayLiteral(TAINOSLOV_CLI)};
-    for (const QString& argument : arguments)
-        words.append(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(side);
-    ::close(output[1]);
-    if (spawned == 0 && readTerminal(terminal, run.shown, QStringLiteral("Ключ: ").toUtf8())) {
-        [[maybe_unused]] const ssize_t sent = ::write(terminal, typed.constData(), typed.size());
-        readTerminal(terminal, run.shown, {});
-        QFile result;
-        if (result.open(output[0], QIODevice::ReadOnly))
-            run.output = result.readAll();
+
+    explicit ProgramOnItsOwnTerminal(const QStringList& arguments) {
+        QList<QByteArray> words = programWords(arguments);
+        std::vector<char*> argv = argvOf(words);
+        if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+            return;
+        child = ::fork();
+        if (child == 0) {
+            ::setsid();
+            ::ioctl(side, TIOCSCTTY, 0);
+            for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(side, stream);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
     }
-    int status = 0;
-    if (spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    ::close(output[0]);
-    ::close(terminal);
-    return run;
-}
+    ~ProgramOnItsOwnTerminal() {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        ::close(terminal);
+        ::close(side);
+    }
+    ProgramOnItsOwnTerminal(const ProgramOnItsOwnTerminal&) = delete;
+    ProgramOnItsOwnTerminal& operator=(const ProgramOnItsOwnTerminal&) = delete;
+
+    // The signal that ended the program, 0 when something else did.
+    int endingSignal() {
+        int status = 0;
+        const bool ended = ::waitpid(child, &status, 0) == child;
+        child = -1;
+        return ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+};
 
 // The key dialog's own OK stores the key, as the user does it in the window.
 void storeKeyWithTheDialog(const QString& key) {
@@ -179,9 +116,40 @@ void storeKeyWithTheDialog(const QString& key) {
 
 enum class KeySource { defaultKey, storedByTheDialog, keyFile };
 
+// What keeps the command line from the key the window stored.
+enum class Obstacle {
+    hiveLockHeld,
+    hiveNotADatabase,
+    masterKeyMissing,
+    masterKeyOfAnotherUser,
+    masterKeyAPipe,
+    settingsFolderLinkedToAnotherUsers,
+};
+
+// Every entry below root with its kind, size and mode: what the command line
+// must leave as it found it.
+QStringList treeOf(const QString& root) {
+    QStringList entries;
+    QDirIterator walk(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString file = walk.next();
+        struct stat status {};
+        ::lstat(QFile::encodeName(file).constData(), &status);
+        entries << QStringLiteral("%1 %2 %3 %4")
+                       .arg(file)
+                       .arg(status.st_mode, 0, 8)
+                       .arg(status.st_size)
+                       .arg(status.st_mtim.tv_nsec);
+    }
+    entries.sort();
+    return entries;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(KeySource)
+Q_DECLARE_METATYPE(Obstacle)
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -222,7 +190,7 @@ private slots:
         if (source == KeySource::storedByTheDialog)
             storeKeyWithTheDialog(dialogKey);
         if (source == KeySource::keyFile) {
-            writeFile(path("key"), ansi(fileKey) + '\n');
+            writeKeyFile(path("key"), ansi(fileKey) + '\n');
             keyArguments = {QStringLiteral("--key-file"), path("key")};
         }
 
@@ -234,7 +202,7 @@ private slots:
             // As if typed into the key dialog.
             if (source == KeySource::keyFile)
                 key_dialog::CurrentKey = fileKey;
-            QVERIFY(text_files::ReadTextFile(*window, *window->Text1, plain));
+            QVERIFY(text_files::ReadTextFile(*window, *window->Text1, 1, plain));
             window.clickInto(window->Text1);
             window.click(main_window::Command::encryptOrDecrypt);
             QVERIFY(text_files::WriteTextFile(*window, *window->Text2, byWindow));
@@ -266,10 +234,10 @@ private slots:
     void keyFiles() {
         QFETCH(QByteArray, contents);
         QFETCH(QByteArray, key);
-        writeFile(path("key"), contents);
+        writeKeyFile(path("key"), contents);
         const Run run = runCli({"encrypt", "--key-file", path("key")}, everyCode());
         if (key.isEmpty()) {
-            QCOMPARE(run.status, cli::exitSomeFailed);
+            QCOMPARE(run.status, cli::exitKeyUnavailable);
             QVERIFY2(run.errors.contains(QStringLiteral("пуст")), qPrintable(run.errors));
             QVERIFY(run.output.isEmpty());
             return;
@@ -291,10 +259,166 @@ private slots:
     void theKeyTypedOnATerminalIsNotShown() {
         writeFile(path("plain.txt"), everyCode());
         const TerminalRun run = runOnATerminal({"encrypt", "--key-file", "-", path("plain.txt")},
-                                               fileKey.toUtf8() + '\n');
+                                               {fileKey.toUtf8() + '\n', TerminalOutput::none, {}});
         QCOMPARE(run.status, cli::exitDone);
         QVERIFY2(!run.shown.contains(fileKey.toUtf8()), run.shown.constData());
         QCOMPARE(run.output, cipheredBytes(everyCode(), fileKey));
+    }
+
+    // Keys as editors, password managers and terminals write them, and as the
+    // window's files hold text; each from a key file and from a pipe.
+    void keyEncodings_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("refusal");
+        const QString secret = QStringLiteral("Секрет");
+        const QString symbols = QStringLiteral("№ 5 — «€»");
+        QTest::newRow("UTF-8") << (secret.toUtf8() + '\n') << secret << QString();
+        QTest::newRow("windows-1251") << (ansi(secret) + '\n') << secret << QString();
+        QTest::newRow("UTF-8 of three-byte characters") << symbols.toUtf8() << symbols << QString();
+        // Only well-formed UTF-8 is taken as UTF-8.
+        for (const QByteArray& notUtf8 :
+             {QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80"), QByteArray("\xF4\x90\x80\x80"),
+              QByteArray("\xD0\x9A\xD0")}) {
+            QTest::addRow("not UTF-8: %s", notUtf8.toHex(' ').constData())
+                << notUtf8 << platform::CodePage::active().decode(notUtf8) << QString();
+        }
+        QTest::newRow("a character the code page lacks")
+            << QStringLiteral("ключ 日本").toUtf8() << QString()
+            << QStringLiteral("знака 6 ключа нет в кодовой странице windows-1251");
+        QTest::newRow("a character beyond the basic plane")
+            << QStringLiteral("ключ 😀").toUtf8() << QString()
+            << QStringLiteral("знака 6 ключа нет");
+        QTest::newRow("code 0 in UTF-8")
+            << QByteArray("ab\0cd\n", 6) << QString() << QStringLiteral("знак с кодом 0 (знак 3)");
+        QTest::newRow("code 0 in the code page")
+            << QByteArray("\xEA\0", 2) << QString() << QStringLiteral("знак с кодом 0 (знак 2)");
+        QTest::newRow("the longest key")
+            << QByteArray(32765, 'k') << QString(32765, u'k') << QString();
+        QTest::newRow("the longest key in three-byte characters, CR LF")
+            << (QString(32765, u'№').toUtf8() + "\r\n") << QString(32765, u'№') << QString();
+        QTest::newRow("one character longer than a key can be")
+            << QByteArray(32766, 'k') << QString() << QStringLiteral("длиннее 32765 знаков");
+        QTest::newRow("more bytes than a key can have")
+            << (QString(32765, u'№').toUtf8() + "\r\r\n") << QString()
+            << QStringLiteral("длиннее 32765 знаков");
+    }
+
+    void keyEncodings() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, key);
+        QFETCH(QString, refusal);
+        writeKeyFile(path("key"), contents);
+        writeFile(path("plain.txt"), everyCode());
+        const Run fromFile = runCli({"encrypt", "--key-file", path("key"), path("plain.txt")});
+        const Run fromPipe = runCli({"encrypt", "--key-file", "-", path("plain.txt")}, contents);
+        for (const Run& run : {fromFile, fromPipe}) {
+            if (refusal.isEmpty()) {
+                QCOMPARE(run.errors, QString());
+                QCOMPARE(run.status, cli::exitDone);
+                QCOMPARE(run.output, cipheredBytes(everyCode(), key));
+                continue;
+            }
+            QCOMPARE(run.status, cli::exitKeyUnavailable);
+            QVERIFY2(run.errors.contains(refusal), qPrintable(run.errors));
+            QVERIFY(run.output.isEmpty());
+        }
+    }
+
+    // Read no further than a key can reach, and never whole.
+    void aKeyFileThatNeverEnds_data() {
+        QTest::addColumn<bool>("device");
+        QTest::newRow("a sparse file of 64 GiB") << false;
+        QTest::newRow("a device of endless zeros") << true;
+    }
+
+    void aKeyFileThatNeverEnds() {
+        QFETCH(bool, device);
+        const QString key = path("key");
+        if (device) {
+            if (::mknod(QFile::encodeName(key).constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                QSKIP("making a device node here needs the right to (root)");
+        } else {
+            QFile sparse(key);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(qint64(64) << 30));
+        }
+        writeFile(path("plain.txt"), everyCode());
+        const Run run = runProgram({"encrypt", "--key-file", key, path("plain.txt")});
+        QCOMPARE(run.status, cli::exitKeyUnavailable);
+        QVERIFY2(run.errors.contains(QStringLiteral("длиннее 32765 знаков")),
+                 qPrintable(run.errors));
+        QVERIFY(run.output.isEmpty());
+    }
+
+    void aKeyThatCannotBeRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QStringLiteral("none") << QStringLiteral("не удалось открыть");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("это папка");
+    }
+
+    void aKeyThatCannotBeRead() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(path(QString())).mkdir(QStringLiteral("folder")));
+        const Run run = runCli({"encrypt", "--key-file", path(name)}, everyCode());
+        QCOMPARE(run.status, cli::exitKeyUnavailable);
+        QVERIFY2(run.errors.contains(reason), qPrintable(run.errors));
+        QVERIFY(run.output.isEmpty());
+    }
+
+    // As ssh warns of a private key with loose modes; the run goes on.
+    void aKeyFileOthersMayReadIsWarnedAbout_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("0600") << 0600 << false;
+        QTest::newRow("0400") << 0400 << false;
+        QTest::newRow("0640") << 0640 << true;
+        QTest::newRow("0604") << 0604 << true;
+    }
+
+    void aKeyFileOthersMayReadIsWarnedAbout() {
+        QFETCH(int, mode);
+        QFETCH(bool, warned);
+        writeFile(path("key"), ansi(fileKey));
+        QCOMPARE(::chmod(QFile::encodeName(path("key")).constData(), mode_t(mode)), 0);
+        const Run run = runCli({"encrypt", "--key-file", path("key")}, everyCode());
+        QCOMPARE(run.status, cli::exitDone);
+        QCOMPARE(run.output, cipheredBytes(everyCode(), fileKey));
+        const QString warning = QStringLiteral("«%1» могут читать другие пользователи (права 0%2)")
+                                    .arg(path("key"))
+                                    .arg(mode, 3, 8);
+        QCOMPARE(run.errors.contains(warning), warned);
+    }
+
+    // The prompt turned the echo off; whatever ends the program there gives it back.
+    void aSignalAtThePromptGivesTheEchoBack_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("Ctrl+C") << int(SIGINT) << true;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    }
+
+    void aSignalAtThePromptGivesTheEchoBack() {
+        QFETCH(int, signal);
+        QFETCH(bool, typed);
+        writeFile(path("plain.txt"), everyCode());
+        // Into a file: the cipher does not go onto the terminal.
+        ProgramOnItsOwnTerminal program(
+            {"encrypt", "--key-file", "-", path("plain.txt"), "-o", path("out.txt")});
+        QVERIFY(program.child > 0);
+        QVERIFY(echoes(program.side));
+        QByteArray shown;
+        QVERIFY(readTerminal(program.terminal, shown, QStringLiteral("Ключ: ").toUtf8()));
+        QVERIFY(!echoes(program.side));
+        if (typed)
+            QCOMPARE(::write(program.terminal, "\x03", 1), ssize_t(1));
+        else
+            QCOMPARE(::kill(program.child, signal), 0);
+        QCOMPARE(program.endingSignal(), signal);
+        QVERIFY(echoes(program.side));
     }
 
     // The program itself: nothing added or translated between the streams.
@@ -320,10 +444,109 @@ private slots:
         storeKeyWithTheDialog(dialogKey);
         QVERIFY(QFile::remove(folders_->filePath(QStringLiteral("data/tainoslov/master.key"))));
         const Run run = runCli({"encrypt", "--output", path("out.txt")}, everyCode());
-        QCOMPARE(run.status, cli::exitSomeFailed);
+        QCOMPARE(run.status, cli::exitKeyUnavailable);
         QVERIFY2(run.errors.contains(QStringLiteral("сохранённый ключ не удалось прочитать")),
                  qPrintable(run.errors));
         QVERIFY(!QFileInfo::exists(path("out.txt")));
+    }
+
+    void aStoredKeyThatCannotBeReadIsNeverReplacedByTheDefault_data() {
+        QTest::addColumn<Obstacle>("obstacle");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("the hive's lock held by another copy")
+            << Obstacle::hiveLockHeld << QStringLiteral("блокировку держит другая копия программы");
+        QTest::newRow("the hive damaged")
+            << Obstacle::hiveNotADatabase << QStringLiteral("settings.db");
+        QTest::newRow("the master key missing")
+            << Obstacle::masterKeyMissing << QStringLiteral("главного ключа");
+        QTest::newRow("the master key another user's")
+            << Obstacle::masterKeyOfAnotherUser << QStringLiteral("другому пользователю");
+        QTest::newRow("the master key a pipe")
+            << Obstacle::masterKeyAPipe << QStringLiteral("не обычный файл");
+        QTest::newRow("the settings folder a link to another user's")
+            << Obstacle::settingsFolderLinkedToAnotherUsers
+            << QStringLiteral("ссылка на папку другого пользователя");
+    }
+
+    // The run stops with the key-unavailable status and the cause, and both
+    // settings folders stay exactly as they were: nothing moved aside, made or
+    // repaired.
+    void aStoredKeyThatCannotBeReadIsNeverReplacedByTheDefault() {
+        QFETCH(Obstacle, obstacle);
+        QFETCH(QString, cause);
+        QVERIFY(settings::storeKey(
+            settings::HKEY_CURRENT_USER,
+            settings::keyRegPathFor(QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)), dialogKey));
+        platform::RegistryHive::resetForTests();
+        const QString hive = path(QStringLiteral("config/tainoslov/settings.db"));
+        const QString masterKey = path(QStringLiteral("data/tainoslov/master.key"));
+        std::optional<test_support::FlockHolder> lockHolder;
+        switch (obstacle) {
+        case Obstacle::hiveLockHeld:
+            lockHolder.emplace(hive + QStringLiteral(".lock"));
+            QVERIFY(lockHolder->waitUntilHeld());
+            break;
+        case Obstacle::hiveNotADatabase:
+            writeFile(hive, "notes, not settings");
+            break;
+        case Obstacle::masterKeyMissing:
+            QVERIFY(QFile::remove(masterKey));
+            break;
+        case Obstacle::masterKeyOfAnotherUser:
+            QCOMPARE(
+                ::chown(QFile::encodeName(masterKey).constData(), ::getuid() + 4242, ::getgid()),
+                0);
+            break;
+        case Obstacle::masterKeyAPipe:
+            QVERIFY(QFile::remove(masterKey));
+            QCOMPARE(::mkfifo(QFile::encodeName(masterKey).constData(), 0600), 0);
+            break;
+        case Obstacle::settingsFolderLinkedToAnotherUsers: {
+            const QString elsewhere = path(QStringLiteral("elsewhere"));
+            QVERIFY(QFile::rename(path(QStringLiteral("config/tainoslov")), elsewhere));
+            QCOMPARE(
+                ::chown(QFile::encodeName(elsewhere).constData(), ::getuid() + 4242, ::getgid()),
+                0);
+            QVERIFY(QFile::link(elsewhere, path(QStringLiteral("config/tainoslov"))));
+            break;
+        }
+        }
+        const QStringList before = treeOf(folders_->path());
+
+        const Run run = runProgram({"encrypt"}, everyCode());
+        QCOMPARE(run.status, cli::exitKeyUnavailable);
+        QVERIFY2(run.errors.contains(QStringLiteral("сохранённый ключ не удалось прочитать")) &&
+                     run.errors.contains(cause),
+                 qPrintable(run.errors));
+        QVERIFY(run.output.isEmpty());
+        QCOMPARE(treeOf(folders_->path()), before);
+    }
+
+    // Told on standard error, and left for the window to tighten.
+    void aMasterKeyOthersCouldReadIsToldOf() {
+        QVERIFY(settings::storeKey(
+            settings::HKEY_CURRENT_USER,
+            settings::keyRegPathFor(QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)), dialogKey));
+        platform::RegistryHive::resetForTests();
+        const QByteArray masterKey =
+            QFile::encodeName(path(QStringLiteral("data/tainoslov/master.key")));
+        QCOMPARE(::chmod(masterKey.constData(), 0644), 0);
+        const Run run = runProgram({"encrypt"}, everyCode());
+        QCOMPARE(run.status, cli::exitDone);
+        QCOMPARE(run.output, cipheredBytes(everyCode(), dialogKey));
+        QVERIFY2(run.errors.contains(QStringLiteral("was readable by others")),
+                 qPrintable(run.errors));
+        struct stat status {};
+        QCOMPARE(::stat(masterKey.constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), 0644);
+    }
+
+    // With nothing stored the default key serves, and no folder is made for it.
+    void withNothingStoredTheDefaultKeyServesAndNothingIsMade() {
+        const Run run = runProgram({"encrypt"}, everyCode());
+        QCOMPARE(run.status, cli::exitDone);
+        QCOMPARE(run.output, cipheredBytes(everyCode(), key_dialog::DefaultKey()));
+        QCOMPARE(treeOf(folders_->path()), QStringList());
     }
 
     // Each result keeps its input's name in a folder made for it; on a terminal
@@ -400,11 +623,13 @@ private slots:
         QVERIFY(QFile::setPermissions(path("locked.txt"), QFileDevice::Permissions()));
         const bool rootReadsAnything = ::geteuid() == 0;
         QVERIFY(QDir().mkpath(path("folder.txt")));
-        platform::overrideRoomPerFileForTests(1000);
 
-        const Run run = runCli({"encrypt", "--force", "--output-dir", folder, path("good1.txt"),
-                                path("missing.txt"), path("folder.txt"), path("locked.txt"),
-                                path("big.txt"), path("good2.txt")});
+        // A file may not grow past 1000 bytes, as a quota stops it.
+        const Run run = withFileSizeLimit(1000, [&] {
+            return runCli({"encrypt", "--force", "--output-dir", folder, path("good1.txt"),
+                           path("missing.txt"), path("folder.txt"), path("locked.txt"),
+                           path("big.txt"), path("good2.txt")});
+        });
         QCOMPARE(run.status, cli::exitSomeFailed);
         for (const QString& good : QStringList{"good1.txt", "good2.txt"}) {
             QCOMPARE(contentsOf(QDir(folder).filePath(good)),
@@ -416,7 +641,7 @@ private slots:
             qPrintable(run.errors));
         QVERIFY2(run.errors.contains(QStringLiteral("«%1» — это папка").arg(path("folder.txt"))),
                  qPrintable(run.errors));
-        QVERIFY2(run.errors.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) &&
+        QVERIFY2(run.errors.contains(QString::fromLocal8Bit(std::strerror(EFBIG))) &&
                      run.errors.contains(QDir(folder).filePath("big.txt")),
                  qPrintable(run.errors));
         if (!rootReadsAnything) {
@@ -451,7 +676,7 @@ private slots:
         const Run refused = runCli({"encrypt"}, withNuls);
         QCOMPARE(refused.status, cli::exitSomeFailed);
         QVERIFY(refused.output.isEmpty());
-        QVERIFY2(refused.errors.contains(QStringLiteral("знаков с кодом 0 — 3")) &&
+        QVERIFY2(refused.errors.contains(QStringLiteral("знак с кодом 0 на месте 2")) &&
                      refused.errors.contains(QStringLiteral("не вернёт")) &&
                      refused.errors.contains(QStringLiteral("--allow-nul")),
                  qPrintable(refused.errors));
@@ -498,6 +723,7 @@ private slots:
         const Run help = runProgram({"--help"});
         QCOMPARE(help.status, cli::exitDone);
         QVERIFY(QString::fromUtf8(help.output).contains(QStringLiteral("--output-dir ПАПКА")));
+        QVERIFY(QString::fromUtf8(help.output).contains(QStringLiteral("3 — ключ не удалось")));
         const Run version = runProgram({"--version"});
         QVERIFY(version.output.startsWith("tainoslov-cli "));
         QCOMPARE(runProgram({"encrypt", "--nonsense"}).status, cli::exitWrongUsage);

@@ -2,11 +2,12 @@
 // byte for byte both ways, the password's bytes as gpg reads them, and every
 // refusal with its exit status, one line on stderr and nothing written.
 #include "cipher/openpgp_message.h"
+#include "cli/openpgp_run.h"
+#include "cli_runs.h"
 #include "core_test_main.h"
 #include "gpg_runner.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
-#include "platform/whole_file_write.h"
 #include "process_run.h"
 #include "settings/settings_store.h"
 #include "settings/stored_key.h"
@@ -18,24 +19,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using cli_runs::contentsOf;
+using cli_runs::Run;
+using cli_runs::runProgram;
+using cli_runs::writeFile;
 using test_support::GpgRunner;
 
 namespace {
 
 const QByteArray password = QStringLiteral("пароль для писем, длинный").toUtf8();
-
-struct Run {
-    int status = -1;
-    QByteArray output;
-    QString errors;
-};
-
-Run runProgram(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess program;
-    const test_support::ProcessRun run =
-        test_support::runProcess(program, QStringLiteral(TAINOSLOV_CLI), arguments, input);
-    return {run.status, run.output, QString::fromUtf8(run.errors)};
-}
 
 QByteArray randomBytes(qsizetype length) {
     QRandomGenerator random(19);
@@ -45,21 +37,11 @@ QByteArray randomBytes(qsizetype length) {
     return bytes;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QVERIFY(platform::writeWhole(path, bytes));
-}
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// As the window stores it: protected, in the code page.
+// As the key dialog stores it.
 void storeWindowKey(const QString& key) {
-    settings::SaveBinaryValue(settings::HKEY_CURRENT_USER,
-                              settings::keyRegPathFor(QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)),
-                              settings::keyValueName(),
-                              platform::protect(platform::CodePage::active().encode(key)));
+    QVERIFY(settings::storeKey(settings::HKEY_CURRENT_USER,
+                               settings::keyRegPathFor(QStringLiteral(TAINOSLOV_WINDOW_PROGRAM)),
+                               key));
 }
 
 QByteArray gpgMessage(const QByteArray& literal, const QStringList& options = {}) {
@@ -90,7 +72,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QDir(folder_->path()).filePath("config").toUtf8());
         qputenv("XDG_DATA_HOME", QDir(folder_->path()).filePath("data").toUtf8());
         keyFile_ = path("key.txt");
-        writeFile(keyFile_, password + '\n');
+        cli_runs::writeKeyFile(keyFile_, password + '\n');
     }
     void cleanup() { folder_.reset(); }
 
@@ -169,7 +151,7 @@ private slots:
         QFETCH(QByteArray, gpgPassphrase);
         QStringList arguments = {QStringLiteral("encrypt"), QStringLiteral("--openpgp")};
         if (storedKey.isEmpty()) {
-            writeFile(keyFile_, keyFile);
+            cli_runs::writeKeyFile(keyFile_, keyFile);
             arguments << QStringLiteral("--key-file") << keyFile_;
         } else {
             storeWindowKey(storedKey);
@@ -216,7 +198,7 @@ private slots:
         QFETCH(QByteArray, message);
         QFETCH(QByteArray, key);
         QFETCH(QString, told);
-        writeFile(keyFile_, key);
+        cli_runs::writeKeyFile(keyFile_, key);
         const QString input = path("message.gpg");
         writeFile(input, message);
         const Run toStdout =
@@ -262,13 +244,57 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
         QFETCH(QString, told);
-        writeFile(keyFile_, QByteArray(300, 'k'));
+        cli_runs::writeKeyFile(keyFile_, QByteArray(300, 'k'));
         arguments.replaceInStrings(QStringLiteral("LONG"), keyFile_);
         const Run run = runProgram(arguments, "text");
         QCOMPARE(run.status, status);
         QCOMPARE(run.output, QByteArray());
         QVERIFY2(run.errors.startsWith(QStringLiteral("tainoslov-cli: ")), qPrintable(run.errors));
         QVERIFY2(run.errors.contains(told), qPrintable(run.errors));
+    }
+
+    // A message goes out through the same output rules as a key-walk text, and
+    // an input too large to take whole is refused before anything is written.
+    void theOutputRulesHoldForMessages_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<qint64>("inputSize");
+        QTest::addColumn<QString>("told");
+        const QStringList encrypt{QStringLiteral("encrypt"), QStringLiteral("--openpgp"),
+                                  QStringLiteral("--key-file"), QStringLiteral("KEY")};
+        QTest::newRow("an existing output without --force")
+            << encrypt << qint64(4) << QStringLiteral("--force");
+        QTest::newRow("an input above the limit, encrypt")
+            << encrypt << cli::openPgpInputLimit + 1 << QStringLiteral("256 МиБ");
+    }
+    void theOutputRulesHoldForMessages() {
+        QFETCH(QStringList, arguments);
+        QFETCH(qint64, inputSize);
+        QFETCH(QString, told);
+        const QString input = path("input.bin");
+        QFile sparse(input);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(inputSize));
+        sparse.close();
+        const QString output = path("out.asc");
+        if (inputSize <= cli::openPgpInputLimit)
+            writeFile(output, "earlier");
+        arguments.replaceInStrings(QStringLiteral("KEY"), keyFile_);
+        const Run run = runProgram(arguments << QStringLiteral("-o") << output << input);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.errors.contains(told), qPrintable(run.errors));
+        QCOMPARE(contentsOf(output),
+                 inputSize <= cli::openPgpInputLimit ? QByteArray("earlier") : "<missing>");
+    }
+
+    // OpenPGP's limits on a password are no limits on the key-walk cipher's key.
+    void aKeyTooLongForOpenPgpServesTheKeyWalkCipher() {
+        cli_runs::writeKeyFile(keyFile_, QByteArray(300, 'k'));
+        const Run encrypted =
+            runProgram({QStringLiteral("encrypt"), QStringLiteral("--key-file"), keyFile_}, "text");
+        QCOMPARE(encrypted.status, 0);
+        const Run decrypted = runProgram(
+            {QStringLiteral("decrypt"), QStringLiteral("--key-file"), keyFile_}, encrypted.output);
+        QCOMPARE(decrypted.status, 0);
+        QCOMPARE(decrypted.output, QByteArray("text"));
     }
 
     // decrypt takes each input by its content: messages by OpenPGP, the rest by

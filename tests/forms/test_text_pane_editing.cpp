@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
+#include <cstdlib>
 
 using namespace text_pane_fixture;
 
@@ -23,6 +25,22 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Releases the left button however a test ends, so that later tests find it up.
+struct LeftButtonHeld {
+    QWidget* widget;
+    QPoint releaseAt;
+    ~LeftButtonHeld() { QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, releaseAt); }
+};
+
+// A typed key at a time of the key event's clock, in milliseconds.
+void typeAt(TextPane& pane, QChar character, quint64 time) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        event.setTimestamp(time);
+        QApplication::sendEvent(&pane, &event);
+    }
+}
 
 } // namespace
 
@@ -67,6 +85,41 @@ private slots:
         QCOMPARE(pane.textLength(), afterDelete.size());
     }
 
+    // Delete takes a whole cluster, Backspace one code point of it.
+    void keysDeleteAsTextFieldsDo_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("expected");
+        const QKeySequence del(Qt::Key_Delete);
+        QTest::newRow("Delete of an accented letter") << accentedLetter() << 0 << del << "z";
+        QTest::newRow("Delete of a family") << familyEmoji() << 0 << del << "!";
+        QTest::newRow("Delete of a flag") << flagEmoji() << 0 << del << "!";
+        QTest::newRow("Delete of a letter with many marks")
+            << u"e"_s + QString(300, QChar(0x0301)) + u"z"_s << 0 << del << "z";
+        QTest::newRow("Backspace in an accented letter")
+            << accentedLetter() << 2 << QKeySequence(Qt::Key_Backspace) << "\u0435z";
+        QTest::newRow("Backspace in a flag")
+            << flagEmoji() << 4 << QKeySequence(Qt::Key_Backspace) << "\U0001F1FA!";
+        QTest::newRow("Shift+Backspace as Backspace")
+            << QStringLiteral("one two") << 7 << QKeySequence(Qt::ShiftModifier | Qt::Key_Backspace)
+            << "one tw";
+        QTest::newRow("Ctrl+Backspace deletes the word before")
+            << QStringLiteral("one two") << 7
+            << QKeySequence(Qt::ControlModifier | Qt::Key_Backspace) << "one ";
+    }
+    void keysDeleteAsTextFieldsDo() {
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, expected);
+        TextPane pane;
+        pane.setText(text);
+        pane.setSelection(position, position);
+        QTest::keySequence(&pane, keys);
+        QCOMPARE(pane.text(), expected);
+    }
+
     void undoingTypingNextToAPlaceholder() {
         TextPane pane;
         pane.setText(QStringLiteral("\r"));
@@ -100,11 +153,30 @@ private slots:
         QTest::addColumn<int>("position");
         const QString lines = QStringLiteral("abc\r\nxyz");
         const QString words = QStringLiteral("one two, three");
+        const QString accented = accentedLetter();
+        const QString family = familyEmoji();
+        const QString flag = flagEmoji();
         QTest::newRow("Right over CR LF")
             << lines << 3 << 3 << QKeySequence(Qt::Key_Right) << 5 << 5;
         QTest::newRow("Left over CR LF") << lines << 5 << 5 << QKeySequence(Qt::Key_Left) << 3 << 3;
         QTest::newRow("Right over a surrogate pair")
             << QStringLiteral("a\U0001F600b") << 1 << 1 << QKeySequence(Qt::Key_Right) << 3 << 3;
+        QTest::newRow("Right over an accented letter")
+            << accented << 0 << 0 << QKeySequence(Qt::Key_Right) << 2 << 2;
+        QTest::newRow("Right over a family")
+            << family << 0 << 0 << QKeySequence(Qt::Key_Right) << 8 << 8;
+        QTest::newRow("Right over a flag")
+            << flag << 0 << 0 << QKeySequence(Qt::Key_Right) << 4 << 4;
+        QTest::newRow("Left over a family")
+            << family << 8 << 8 << QKeySequence(Qt::Key_Left) << 0 << 0;
+        QTest::newRow("Left over a flag") << flag << 4 << 4 << QKeySequence(Qt::Key_Left) << 0 << 0;
+        QTest::newRow("Left over a letter with many marks")
+            << u"e"_s + QString(300, QChar(0x0301)) << 301 << 301 << QKeySequence(Qt::Key_Left) << 0
+            << 0;
+        QTest::newRow("Shift+Right selects an accented letter")
+            << accented << 0 << 0 << QKeySequence(Qt::ShiftModifier | Qt::Key_Right) << 0 << 2;
+        QTest::newRow("Shift+Left selects a family")
+            << family << 9 << 9 << QKeySequence(Qt::ShiftModifier | Qt::Key_Left) << 9 << 8;
         QTest::newRow("Shift+Right selects")
             << lines << 3 << 3 << QKeySequence(Qt::ShiftModifier | Qt::Key_Right) << 3 << 5;
         QTest::newRow("Left ends a selection at its start")
@@ -231,13 +303,84 @@ private slots:
         QCOMPARE(pane.selectedText(), QStringLiteral("lpha beta\r\ngam"));
     }
 
+    void aThirdClickSelectsTheLine_data() {
+        QTest::addColumn<int>("afterDoubleClick");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("in time") << 1 << "gamma\r\n";
+        QTest::newRow("too late") << QGuiApplication::styleHints()->mouseDoubleClickInterval()
+                                  << "";
+    }
+    void aThirdClickSelectsTheLine() {
+        QFETCH(int, afterDoubleClick);
+        QFETCH(QString, selected);
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        pane.setText(QStringLiteral("alpha beta\r\ngamma\r\ndelta"));
+        const QPoint at = pane.cursorRect(14).center();
+        QTest::mouseDClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(pane.selectedText(), QStringLiteral("gamma"));
+        QMouseEvent press(QEvent::MouseButtonPress, at, pane.viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        press.setTimestamp(quint64(QTest::lastMouseTimestamp + afterDoubleClick));
+        QApplication::sendEvent(pane.viewport(), &press);
+        QCOMPARE(pane.selectedText(), selected);
+        if (selected.isEmpty())
+            return;
+        const QPoint below = pane.cursorRect(23).center();
+        QMouseEvent drag(QEvent::MouseMove, below, pane.viewport()->mapToGlobal(below),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane.viewport(), &drag);
+        QCOMPARE(pane.selectedText(), QStringLiteral("gamma\r\ndelta"));
+    }
+
+    void aSelectionDraggedPastTheViewScrollsOn_data() {
+        QTest::addColumn<bool>("downwards");
+        QTest::newRow("below") << true;
+        QTest::newRow("above") << false;
+    }
+    void aSelectionDraggedPastTheViewScrollsOn() {
+        QFETCH(bool, downwards);
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        QString text;
+        for (int line = 0; line < 100; ++line)
+            text += QStringLiteral("line %1\r\n").arg(line);
+        pane.setText(text);
+        QScrollBar& bar = *pane.verticalScrollBar();
+        if (!downwards)
+            QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+        const int startValue = bar.value();
+        const QPoint inside(20, pane.viewport()->height() / 2);
+        const QPoint past(20, downwards ? pane.viewport()->height() + 30 : -30);
+        QTest::mousePress(pane.viewport(), Qt::LeftButton, Qt::NoModifier, inside);
+        const LeftButtonHeld held{pane.viewport(), past};
+        QMouseEvent drag(QEvent::MouseMove, past, pane.viewport()->mapToGlobal(past), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane.viewport(), &drag);
+        const auto scrolledBy = [&] { return std::abs(bar.value() - startValue); };
+        QTRY_VERIFY(scrolledBy() >= 3);
+        QVERIFY(pane.viewport()->rect().contains(pane.cursorRect(pane.cursorPosition())));
+        QCOMPARE(pane.cursorPosition() > pane.anchorPosition(), downwards);
+    }
+
     // Keys: letters are typed, '<' is Backspace, '>' Delete, '*' Select All, '^' the
-    // start of the text.
+    // start of the text, '~' undo, '|' a pause between two keys, '@' an input
+    // method's commit of "ab".
     void undoStepsAsTextEditsHaveThem_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QStringList>("afterEachUndo");
-        QTest::newRow("each typed character") << QString() << "ab" << QStringList{"a", ""};
+        QTest::newRow("a run of typing") << QString() << "ab" << QStringList{"", ""};
+        QTest::newRow("a word with its spaces")
+            << QString() << "one two  three" << QStringList{"one two  ", "one ", ""};
+        QTest::newRow("a caret move ends a run") << "xy"
+                                                 << "ab^cd" << QStringList{"xyab", "xy"};
+        QTest::newRow("a pause ends a run") << QString() << "ab|cd" << QStringList{"ab", ""};
+        QTest::newRow("input method commits run as typing")
+            << QString() << "@@ @" << QStringList{"abab ", ""};
+        QTest::newRow("an undo ends a run") << QString() << "ab|cd~ef" << QStringList{"ab", ""};
         QTest::newRow("a run of Backspace") << "abcdef"
                                             << "<<<<" << QStringList{"abcdef", "abcdef"};
         QTest::newRow("a run of Delete") << "abcdef"
@@ -247,7 +390,9 @@ private slots:
         QTest::newRow("typing breaks a run") << "abc"
                                              << "<<x<" << QStringList{"ax", "a", "abc"};
         QTest::newRow("typing over a selection") << "one two"
-                                                 << "*xy" << QStringList{"x", "one two"};
+                                                 << "*xy" << QStringList{"one two", "one two"};
+        QTest::newRow("an edit that changes nothing is no step") << "ab"
+                                                                 << "x>" << QStringList{"ab", "ab"};
     }
     void undoStepsAsTextEditsHaveThem() {
         QFETCH(QString, text);
@@ -256,6 +401,7 @@ private slots:
         TextPane pane;
         pane.setText(text);
         pane.moveCursor(QTextCursor::End);
+        quint64 clock = 1000;
         for (const QChar key : keys) {
             if (key == u'<')
                 QTest::keyClick(&pane, Qt::Key_Backspace);
@@ -265,8 +411,14 @@ private slots:
                 pane.selectAll();
             else if (key == u'^')
                 pane.moveCursor(QTextCursor::Start);
+            else if (key == u'~')
+                pane.undo();
+            else if (key == u'|')
+                clock += forms::PaneUndo::typingPauseMs + 1;
+            else if (key == u'@')
+                commitFromInputMethod(pane, QStringLiteral("ab"));
             else
-                type(pane, key);
+                typeAt(pane, key, ++clock);
         }
         const QString done = pane.text();
         for (const QString& expected : afterEachUndo) {
@@ -276,6 +428,18 @@ private slots:
         while (pane.isRedoAvailable())
             pane.redo();
         QCOMPARE(pane.text(), done);
+    }
+
+    void aNewEditDropsTheStepsToRedo() {
+        TextPane pane;
+        type(pane, QStringLiteral("ab"));
+        pane.undo();
+        type(pane, QStringLiteral("c"));
+        QVERIFY(!pane.isRedoAvailable());
+        pane.redo();
+        QCOMPARE(pane.text(), QStringLiteral("c"));
+        pane.undo();
+        QCOMPARE(pane.text(), QString());
     }
 
     void undoPutsTheCaretAfterWhatItBringsBack() {

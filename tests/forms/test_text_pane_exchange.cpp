@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <memory>
+#include <utility>
 
 using namespace text_pane_fixture;
 
@@ -178,6 +179,41 @@ private slots:
         QCOMPARE(pane.text(), QStringLiteral("Zbcd"));
         pane.undo();
         QCOMPARE(pane.text(), units({u'Z', u'\r', u'\n', u'b', u'c', u'd'}));
+    }
+
+    void aScreenReaderHearsABackwardSelectionInOrder() {
+        TextPane pane;
+        pane.setText(QStringLiteral("abcdef"));
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(&pane)->textInterface();
+        text->setSelection(0, 6, 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(std::make_pair(start, end), std::make_pair(1, 6));
+    }
+
+    void aScreenReadersLineEndsBecomeCrLf_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("inserted LF") << "insert" << QStringLiteral("x\ny") << "ax\r\nybc";
+        QTest::newRow("replacing CR") << "replace" << QStringLiteral("x\ry") << "x\r\nybc";
+        QTest::newRow("CR LF stays") << "replace" << QStringLiteral("x\r\n") << "x\r\nbc";
+    }
+    void aScreenReadersLineEndsBecomeCrLf() {
+        QFETCH(QString, how);
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        TextPane pane;
+        pane.setText(QStringLiteral("abc"));
+        QAccessibleEditableTextInterface* editable =
+            QAccessible::queryAccessibleInterface(&pane)->editableTextInterface();
+        if (how == "insert")
+            editable->insertText(1, given);
+        else
+            editable->replaceText(0, 1, given);
+        QCOMPARE(pane.text(), expected);
     }
 
     void aDropChangesNothing() {

@@ -1,9 +1,11 @@
 // The pane's text: what goes in comes back exactly, control characters show as
 // placeholders, typing and pasting stop at the limit, and rows wrap at words.
+#include "test_hooks.h"
 #include "test_main.h"
 #include "text_pane_fixture.h"
 
 #include <QAccessible>
+#include <QScrollBar>
 #include <random>
 
 using namespace text_pane_fixture;
@@ -105,6 +107,37 @@ private slots:
         QCOMPARE(shownLines(pane), shown);
     }
 
+    // As text edits do: a mark after each selected line end, an empty line included,
+    // none after the text's end.
+    void selectedLineEndsAreMarked() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        pane.setText(QStringLiteral("ab\r\n\r\ncd"));
+        pane.selectAll();
+        const QImage image = pane.viewport()->grab().toImage();
+        const QColor highlight = pane.palette().color(QPalette::Highlight);
+        const auto markedAfter = [&](int position) {
+            const QRect caret = pane.cursorRect(position);
+            return image.pixelColor(caret.x() + 2, caret.center().y()) == highlight;
+        };
+        QVERIFY(markedAfter(2));
+        QVERIFY(markedAfter(4));
+        QVERIFY(!markedAfter(8));
+        QVERIFY(image.pixelColor(pane.cursorRect(7).center()) == highlight);
+    }
+
+    // Shaped, as the layout of a text edit shapes them, not as spacing characters.
+    void combiningMarksTakeNoRoom() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        pane.setText(QStringLiteral("\u0435z"));
+        const int plain = pane.cursorRect(2).x();
+        pane.setText(accentedLetter());
+        QCOMPARE(pane.cursorRect(3).x(), plain);
+    }
+
     void enterInsertsCrLf_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
@@ -159,6 +192,19 @@ private slots:
         QCOMPARE(pane.text(), expected);
     }
 
+    // Shift+Space gives them on some layouts.
+    void joinersAreTyped_data() {
+        QTest::addColumn<QString>("joiner");
+        QTest::newRow("zero-width non-joiner") << QStringLiteral("\u200C");
+        QTest::newRow("zero-width joiner") << QStringLiteral("\u200D");
+    }
+    void joinersAreTyped() {
+        QFETCH(QString, joiner);
+        TextPane pane;
+        QTest::sendKeyEvent(QTest::Click, &pane, Qt::Key_Space, joiner, Qt::ShiftModifier);
+        QCOMPARE(pane.text(), joiner);
+    }
+
     void textInsertedByTheWidgetsOwnCallsIsPlain_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("inserted");
@@ -184,35 +230,38 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("beeps");
         const int max = TextPane::maxLength;
         const QString nearlyFull = filler(max - 1);
         const QString full = filler(max);
         QTest::newRow("a key that fits") << nearlyFull << max - 1 << max - 1 << "type"
-                                         << "b" << nearlyFull + "b";
+                                         << "b" << nearlyFull + "b" << false;
         QTest::newRow("a key in a full pane") << full << max << max << "type"
-                                              << "b" << full;
+                                              << "b" << full << true;
         QTest::newRow("Enter needs two") << nearlyFull << 0 << 0 << "enter"
-                                         << "" << nearlyFull;
+                                         << "" << nearlyFull << true;
         QTest::newRow("a key over a selection") << full << 0 << 1 << "type"
                                                 << "b"
-                                                << "b" + full.mid(1);
+                                                << "b" + full.mid(1) << false;
         QTest::newRow("an input method commit is cut")
             << nearlyFull << max - 1 << max - 1 << "commit"
-            << "bc" << nearlyFull + "b";
+            << "bc" << nearlyFull + "b" << true;
         QTest::newRow("a paste is cut") << filler(max - 3) << 0 << 0 << "paste"
                                         << "bcdef"
-                                        << "bcd" + filler(max - 3);
+                                        << "bcd" + filler(max - 3) << true;
         QTest::newRow("a paste does not split CR LF") << filler(max - 3) << 0 << 0 << "paste"
                                                       << "bc\nd"
-                                                      << "bc" + filler(max - 3);
-        QTest::newRow("a paste does not split a surrogate pair") << nearlyFull << 0 << 0 << "paste"
-                                                                 << "\U0001F600" << nearlyFull;
-        QTest::newRow("a selected CR LF makes room for two") << filler(max - 2) + "\r\n"
-                                                             << max - 2 << max - 1 << "paste"
-                                                             << "bc" << filler(max - 2) + "bc";
+                                                      << "bc" + filler(max - 3) << true;
+        QTest::newRow("a paste does not split a surrogate pair")
+            << nearlyFull << 0 << 0 << "paste"
+            << "\U0001F600" << nearlyFull << true;
+        QTest::newRow("a selected CR LF makes room for two")
+            << filler(max - 2) + "\r\n"
+            << max - 2 << max - 1 << "paste"
+            << "bc" << filler(max - 2) + "bc" << false;
         QTest::newRow("a full paste over a selection")
             << full << 0 << max << "paste" << filler(max + 5).replace(0, 1, "b")
-            << "b" + filler(max - 1);
+            << "b" + filler(max - 1) << true;
     }
     void typingAndPastingStopAtMaxLength() {
         QFETCH(QString, text);
@@ -221,6 +270,8 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, input);
         QFETCH(QString, expected);
+        QFETCH(bool, beeps);
+        test_support::TestHooks hooks;
         TextPane pane;
         pane.setText(text);
         selectDocumentRange(pane, anchor, position);
@@ -236,6 +287,24 @@ private slots:
         }
         QCOMPARE(pane.textLength(), expected.size());
         QVERIFY(pane.text() == expected);
+        QCOMPARE(forms::recordedBeepsForTests(), beeps ? 1 : 0);
+    }
+
+    void aKeyRefusedAtTheLimitBringsTheCaretBack() {
+        test_support::TestHooks hooks;
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        const QString line = QString(40, u'a') + u"\r\n"_s;
+        pane.setText(line.repeated(TextPane::maxLength / line.size()) +
+                     filler(TextPane::maxLength % line.size()));
+        QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+        pane.verticalScrollBar()->setValue(0);
+        QVERIFY(!pane.viewport()->rect().contains(pane.cursorRect(pane.cursorPosition())));
+        type(pane, QStringLiteral("b"));
+        QCOMPARE(pane.textLength(), TextPane::maxLength);
+        QCOMPARE(forms::recordedBeepsForTests(), 1);
+        QVERIFY(pane.viewport()->rect().contains(pane.cursorRect(pane.cursorPosition())));
     }
 
     // Rows end at word boundaries while a word fits, anywhere within a longer one,
@@ -263,6 +332,26 @@ private slots:
         pane.setText(QStringLiteral("a\tb\tc"));
         QCOMPARE(pane.cursorRect(2).x() - rowStartX, 80);
         QCOMPARE(pane.cursorRect(4).x() - rowStartX, 160);
+    }
+
+    // Five tab stops of 80 pixels fill a row 396 pixels wide (404 less the margins);
+    // the TAB that ends at 400 may stand past the edge, as spaces do.
+    void rowsWithTabsWrapAtTheirTabStops() {
+        ShownPane shown;
+        QVERIFY(shown.ready());
+        TextPane& pane = *shown.pane;
+        shown.window.resize(shown.window.width() + 404 - pane.viewport()->width(),
+                            shown.window.height());
+        QTRY_COMPARE(pane.viewport()->width(), 404);
+        const QString chunk = QStringLiteral("aaaaa\t");
+        pane.setText(chunk.repeated(10));
+        QList<int> rowStarts;
+        for (int position = 0; position < pane.textLength(); ++position) {
+            if (position == 0 || pane.cursorRect(position).y() != pane.cursorRect(position - 1).y())
+                rowStarts.append(position);
+        }
+        QCOMPARE(rowStarts, (QList<int>{0, 5 * int(chunk.size())}));
+        QCOMPARE(pane.cursorRect(4 * int(chunk.size())).x() - pane.cursorRect(0).x(), 320);
     }
 };
 

@@ -33,6 +33,17 @@ inline QString units(std::initializer_list<char16_t> codes) {
     return text;
 }
 
+// Grapheme clusters of several code points, each followed by more text.
+inline QString accentedLetter() {
+    return QStringLiteral("\u0435\u0301z");
+}
+inline QString familyEmoji() {
+    return QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467!");
+}
+inline QString flagEmoji() {
+    return QStringLiteral("\U0001F1FA\U0001F1F8!");
+}
+
 // Key presses that carry any text, Cyrillic and symbols included.
 inline void type(TextPane& pane, const QString& text) {
     for (const QChar character : text) {

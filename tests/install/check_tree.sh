@@ -19,9 +19,19 @@ for file in \
     share/bash-completion/completions/tainoslov-cli; do
     [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
+# Both programs' pages, English and Russian, each pointing to the other program.
 for page in share/man/man1/tainoslov.1 share/man/ru/man1/tainoslov.1 \
-    share/man/man1/tainoslov-cli.1; do
+    share/man/man1/tainoslov-cli.1 share/man/ru/man1/tainoslov-cli.1; do
     [ -e "$prefix/$page" ] || [ -e "$prefix/$page.gz" ] || fail "not installed: $page"
+    other=tainoslov-cli
+    [[ $page == */tainoslov-cli.1 ]] && other=tainoslov
+    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$(ls "$prefix/$page"*)" 2>/dev/null)
+    grep -q "$other(1)" <<<"$rendered" || fail "$page does not point to $other(1)"
+    if [[ $page == */ru/* ]]; then
+        grep -q 'ИМЯ' <<<"$rendered" || fail "$page is not Russian"
+    else
+        grep -q '^NAME' <<<"$rendered" || fail "$page is not English"
+    fi
 done
 for program in tainoslov tainoslov-cli; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"

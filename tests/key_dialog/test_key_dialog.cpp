@@ -8,6 +8,7 @@
 #include "key_dialog/current_key.h"
 #include "key_dialog/form2.h"
 #include "key_dialog/openpgp_choice.h"
+#include "lock_holders.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
@@ -47,10 +48,7 @@ namespace {
 const QString oldKey = QStringLiteral("old-secret-Q7");
 const QString typedKey = QStringLiteral("typed-secret-Z3");
 const QString cyrillicKey = QStringLiteral("Ключ к тайне");
-const QString unreadableKeyMessage = QStringLiteral(
-    "Сохранённый ключ не удалось прочитать: он защищён другим главным ключом, или данные "
-    "повреждены.\nДействует ключ по умолчанию.\n\nСохранённый ключ останется как есть, пока вы "
-    "не подтвердите новый ключ в окне «Ключ».");
+const QString keyNotStored = QStringLiteral("Ключ не удалось сохранить: ");
 
 // Longer than a 16-bit count of characters can hold, and not periodic, so
 // that a cut or a shifted piece shows.
@@ -108,8 +106,13 @@ void storeValue(std::uint32_t type, const QByteArray& bytes) {
     RegistryHive::closeKey(key);
 }
 
+// What a protected block of the key is bound to.
+QByteArray keyContext() {
+    return (keyPath() + QStringLiteral("\\Key")).toCaseFolded().toUtf8();
+}
+
 void storeProtected(const QString& key) {
-    storeValue(settings::REG_BINARY, platform::protect(ansi(key)));
+    storeValue(settings::REG_BINARY, platform::protect(ansi(key), keyContext()));
 }
 
 // The protected value's text; nullopt when there is no protected value that opens.
@@ -117,10 +120,11 @@ std::optional<QString> storedProtectedKey() {
     const std::optional<RawValue> value = storedValue();
     if (!value || value->type != settings::REG_BINARY)
         return std::nullopt;
-    const std::optional<QByteArray> bytes = platform::unprotect(value->bytes);
-    if (!bytes)
+    const platform::Result<platform::OpenedBlock> opened =
+        platform::unprotect(value->bytes, keyContext());
+    if (!opened)
         return std::nullopt;
-    return platform::CodePage::active().decode(*bytes);
+    return platform::CodePage::active().decode(opened->bytes);
 }
 
 QString masterKeyFile() {
@@ -380,6 +384,7 @@ private slots:
                  0);
     }
 
+    // Nothing is stored until the user confirms a key, not even at the end.
     void theFirstRunCreatesTheKeyAndStoresNothing() {
         Form2 dialog;
         Forms::Load(dialog);
@@ -388,12 +393,15 @@ private slots:
         QCOMPARE(settings::CreateKey(settings::HKEY_CURRENT_USER, keyPath()),
                  settings::REG_OPENED_EXISTING_KEY);
         QVERIFY(!storedValue());
+        Forms::Unload(dialog);
+        QVERIFY(!storedValue());
     }
 
     void theStoredValueIsReadAtLoad_data() {
         QTest::addColumn<Arrangement>("arrange");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("resealed");
         const auto plain = [](const QByteArray& bytes) {
             return Arrangement([bytes] { storeValue(settings::REG_SZ, bytes); });
         };
@@ -406,53 +414,60 @@ private slots:
         };
         QTest::newRow("key without a value")
             << Arrangement([] { settings::CreateKey(settings::HKEY_CURRENT_USER, keyPath()); })
-            << DefaultKey() << false;
-        QTest::newRow("empty plain text") << plain({}) << DefaultKey() << false;
-        QTest::newRow("plain text") << plain(oldKey.toLatin1()) << oldKey << false;
+            << DefaultKey() << false << false;
+        QTest::newRow("empty plain text") << plain({}) << DefaultKey() << false << false;
+        QTest::newRow("plain text") << plain(oldKey.toLatin1()) << oldKey << false << true;
         QTest::newRow("plain text ended by a NUL")
-            << plain(QByteArray("abc\0", 4)) << QStringLiteral("abc") << false;
+            << plain(QByteArray("abc\0", 4)) << QStringLiteral("abc") << false << true;
         QTest::newRow("plain text after a NUL")
-            << plain(QByteArray("\0abc", 4)) << DefaultKey() << false;
+            << plain(QByteArray("\0abc", 4)) << DefaultKey() << false << false;
         QTest::newRow("plain Cyrillic, one byte a character")
-            << plain("\xCA\xEB\xFE\xF7") << QStringLiteral("Ключ") << false;
+            << plain("\xCA\xEB\xFE\xF7") << QStringLiteral("Ключ") << false << true;
         QTest::newRow("plain, longer than 32,765 characters")
-            << plain(ansi(longKey())) << longKey() << false;
-        QTest::newRow("protected") << sealed(oldKey) << oldKey << false;
-        QTest::newRow("protected Cyrillic") << sealed(cyrillicKey) << cyrillicKey << false;
+            << plain(ansi(longKey())) << longKey() << false << true;
+        QTest::newRow("protected") << sealed(oldKey) << oldKey << false << false;
+        QTest::newRow("protected Cyrillic") << sealed(cyrillicKey) << cyrillicKey << false << false;
         QTest::newRow("protected, longer than 32,765 characters")
-            << sealed(longKey()) << longKey() << false;
-        QTest::newRow("protected empty text") << sealed(QString()) << DefaultKey() << false;
+            << sealed(longKey()) << longKey() << false << false;
+        QTest::newRow("protected empty text")
+            << sealed(QString()) << DefaultKey() << false << false;
         QTest::newRow("a number") << Arrangement([] {
             storeValue(settings::REG_DWORD, QByteArray(4, '\x07'));
-        }) << DefaultKey() << false;
+        }) << DefaultKey() << false
+                                  << false;
         QTest::newRow("expandable text")
             << Arrangement([] { storeValue(settings::REG_EXPAND_SZ, oldKey.toLatin1()); })
-            << DefaultKey() << false;
+            << DefaultKey() << false << false;
         QTest::newRow("binary that was never protected")
             << Arrangement([] { storeValue(settings::REG_BINARY, oldKey.toLatin1()); })
-            << DefaultKey() << true;
+            << DefaultKey() << true << false;
         QTest::newRow("protected, then damaged") << sealed(oldKey, [] {
             RawValue value = *storedValue();
             value.bytes[value.bytes.size() / 2] = char(value.bytes[value.bytes.size() / 2] ^ 1);
             storeValue(value.type, value.bytes);
-        }) << DefaultKey() << true;
+        }) << DefaultKey() << true << false;
         QTest::newRow("sealed under another master key")
-            << sealed(oldKey, [] { replaceMasterKeyFile(randomBytes(32)); }) << DefaultKey()
-            << true;
+            << sealed(oldKey, [] { replaceMasterKeyFile(randomBytes(32)); }) << DefaultKey() << true
+            << false;
         QTest::newRow("master key file gone")
             << sealed(oldKey, [] { QVERIFY(QFile::remove(masterKeyFile())); }) << DefaultKey()
-            << true;
+            << true << false;
+        QTest::newRow("sealed for another value") << Arrangement([] {
+            storeValue(settings::REG_BINARY,
+                       platform::protect(ansi(oldKey), "software\\tainoslov\\position\\key"));
+        }) << DefaultKey() << true << false;
         QTest::newRow("master key file empty")
-            << sealed(oldKey, [] { replaceMasterKeyFile({}); }) << DefaultKey() << true;
+            << sealed(oldKey, [] { replaceMasterKeyFile({}); }) << DefaultKey() << true << false;
     }
 
-    // Loading only reads, and says so when a stored block does not open. The
-    // unload afterwards overwrites whatever was there with a protected value
-    // that opens, except such a block: it may open again with its master key.
+    // Loading only reads, and tells the main window when a stored key does not
+    // open. The unload afterwards writes nothing that was not confirmed: only a
+    // plain key is sealed again, in the protected form.
     void theStoredValueIsReadAtLoad() {
         QFETCH(Arrangement, arrange);
         QFETCH(QString, expected);
         QFETCH(bool, unreadable);
+        QFETCH(bool, resealed);
         arrange();
         const std::optional<RawValue> before = storedValue();
         Form2 dialog;
@@ -460,14 +475,13 @@ private slots:
         QCOMPARE(CurrentKey, expected);
         QCOMPARE(dialog.Text1->text(), expected);
         QVERIFY(storedValue() == before);
-        QCoreApplication::processEvents();
-        QCOMPARE(forms::MessageBoxes::recordedForTests(),
-                 unreadable ? QStringList{unreadableKeyMessage} : QStringList());
+        QCOMPARE(dialog.storedKeyProblem().has_value(), unreadable);
         Forms::Unload(dialog);
-        if (unreadable)
-            QVERIFY(storedValue() == before);
-        else
+        if (resealed)
             QCOMPARE(storedProtectedKey(), std::optional<QString>(expected));
+        else
+            QVERIFY(storedValue() == before);
+        QCOMPARE(forms::MessageBoxes::recordedForTests(), QStringList());
     }
 
     // Confirming a key in the run that found the stored block unreadable
@@ -482,11 +496,10 @@ private slots:
             typeKey(shown, typedKey);
             clickOk(shown);
         });
-        QCOMPARE(forms::MessageBoxes::recordedForTests(), QStringList{unreadableKeyMessage});
+        QVERIFY(dialog.storedKeyProblem());
         QCOMPARE(storedProtectedKey(), std::optional<QString>(typedKey));
-        dialog.Text1->setText(cyrillicKey);
         Forms::Unload(dialog);
-        QCOMPARE(storedProtectedKey(), std::optional<QString>(cyrillicKey));
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(typedKey));
     }
 
     void aConfirmedKeyIsStoredProtected_data() {
@@ -519,7 +532,10 @@ private slots:
         const std::optional<RawValue> value = storedValue();
         QVERIFY(value);
         QCOMPARE(value->type, settings::REG_BINARY);
-        QCOMPARE(platform::unprotect(value->bytes), std::optional<QByteArray>(storedBytes));
+        const platform::Result<platform::OpenedBlock> opened =
+            platform::unprotect(value->bytes, keyContext());
+        QVERIFY(opened);
+        QCOMPARE(opened->bytes, storedBytes);
         QVERIFY(!anyStoredFileHolds(storedBytes));
         QVERIFY(!anyStoredFileHolds(key.toUtf8()));
 
@@ -787,11 +803,88 @@ private slots:
             Forms::Unload(dialog);
             QVERIFY(storedValue() == before);
         }
+        const QStringList told = forms::MessageBoxes::recordedForTests();
+        QCOMPARE(told.size(), 2);
+        for (const QString& text : told)
+            QVERIFY2(text.startsWith(keyNotStored), qPrintable(text));
         QVERIFY(QDir().rmdir(masterKeyFile()));
         QVERIFY(QFile::rename(keptAside, masterKeyFile()));
         Form2 nextRun;
         Forms::Load(nextRun);
         QCOMPARE(CurrentKey, oldKey);
+    }
+
+    void anUnconfirmedEditIsNotStoredWhenTheProgramEnds_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("half typed") << QStringLiteral("partia");
+        QTest::newRow("emptied") << QString();
+    }
+
+    // A logout or SIGTERM unloads the dialog while the user is typing in it.
+    void anUnconfirmedEditIsNotStoredWhenTheProgramEnds() {
+        QFETCH(QString, edit);
+        storeProtected(oldKey);
+        const std::optional<RawValue> before = storedValue();
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, [&](Form2& shown) {
+            typeKey(shown, edit);
+            Forms::Unload(shown);
+        });
+        QVERIFY(!dialog.isLoaded());
+        QCOMPARE(CurrentKey, oldKey);
+        QVERIFY(storedValue() == before);
+    }
+
+    void aKeyAnotherCopyStoredSurvivesThisCopysEnd_data() {
+        QTest::addColumn<bool>("storedPlain");
+        QTest::addColumn<bool>("confirmedUnchanged");
+        QTest::newRow("protected, untouched here") << false << false;
+        QTest::newRow("protected, confirmed unchanged here") << false << true;
+        QTest::newRow("plain, untouched here") << true << false;
+    }
+
+    // Two copies: the second confirms a key and ends; the first, which never
+    // changed its key, ends later and must not put its old key back.
+    void aKeyAnotherCopyStoredSurvivesThisCopysEnd() {
+        QFETCH(bool, storedPlain);
+        QFETCH(bool, confirmedUnchanged);
+        if (storedPlain)
+            storeValue(settings::REG_SZ, oldKey.toLatin1());
+        else
+            storeProtected(oldKey);
+        Form2 firstCopy;
+        Forms::Load(firstCopy);
+        QCOMPARE(CurrentKey, oldKey);
+        storeProtected(typedKey);
+        if (confirmedUnchanged)
+            showAndAnswer(firstCopy, clickOk);
+        Forms::Unload(firstCopy);
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(typedKey));
+    }
+
+    // Another program holds the hive's write lock: OK says that the key was not
+    // stored, the key is in force all the same, and the end of the program
+    // stores it once the lock is free.
+    void aFailedWriteIsToldAndTriedAgainAtTheEnd() {
+        storeProtected(oldKey);
+        Form2 dialog;
+        Forms::Load(dialog);
+        test_support::HiveLockHolder holder(QStringLiteral(SETTINGS_STORE_HELPER), 600000);
+        QVERIFY(holder.waitUntilHeld());
+        showAndAnswer(dialog, [](Form2& shown) {
+            typeKey(shown, typedKey);
+            clickOk(shown);
+        });
+        QCOMPARE(CurrentKey, typedKey);
+        const QStringList told = forms::MessageBoxes::recordedForTests();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith(keyNotStored), qPrintable(told[0]));
+        holder.release();
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(oldKey));
+        Forms::Unload(dialog);
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(typedKey));
+        QCOMPARE(forms::MessageBoxes::recordedForTests().size(), 1);
     }
 
 private:

@@ -117,6 +117,8 @@ private slots:
         QCOMPARE(w->Text2->text(), cipherOf(source, sameLengthKey));
     }
 
+    // What the shut-down finds in the hidden field was never confirmed: the
+    // confirmed key is the one in force at the next start.
     void theKeyIsStoredAtShutDownAndInForceAtTheNextStart() {
         {
             OpenMainWindow w;
@@ -131,7 +133,29 @@ private slots:
         }
         key_dialog::CurrentKey.clear();
         OpenMainWindow again;
-        QCOMPARE(key_dialog::CurrentKey, QStringLiteral("changed just before closing"));
+        QCOMPARE(key_dialog::CurrentKey, QStringLiteral("kept-over-a-restart"));
+    }
+
+    // SIGTERM or SIGHUP (a logout) closes the main window as its close box
+    // does, here while the user is typing a key that was never confirmed.
+    void aKeyHalfTypedWhenTheProgramIsEndedIsNotStored() {
+        {
+            OpenMainWindow w;
+            bool shownModal = false;
+            confirmKeyWhenShown(*w, QStringLiteral("confirmed"), &shownModal);
+            w.click(Command::key);
+            QTimer::singleShot(0, &*w, [&w] {
+                w->form2.Text1->selectAll();
+                test_support::typeText(w->form2.Text1, QStringLiteral("partia"));
+                forms::Forms::Unload(*w, forms::unloadByCloseBox);
+            });
+            w.click(Command::key);
+            QVERIFY(!w->isLoaded());
+            QCOMPARE(key_dialog::CurrentKey, QStringLiteral("confirmed"));
+        }
+        key_dialog::CurrentKey.clear();
+        OpenMainWindow again;
+        QCOMPARE(key_dialog::CurrentKey, QStringLiteral("confirmed"));
     }
 
     void closingDuringARunUnloadsTheDialogAndStoresTheKey() {

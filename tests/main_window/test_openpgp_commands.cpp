@@ -115,7 +115,7 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("письмо.txt"));
         QVERIFY(text_files::WriteTextFile(*window, *window->Text2, path));
         window->Text2->setText(QString());
-        QVERIFY(text_files::ReadTextFile(*window, *window->Text2, path));
+        QVERIFY(text_files::ReadTextFile(*window, *window->Text2, 2, path));
         QCOMPARE(window->Text2->text(), message);
         window->Text1->setText(QString());
         window.click(Command::encryptOrDecrypt);

@@ -4,11 +4,14 @@
 #include "core_test_hooks.h"
 #include "core_test_main.h"
 #include "hive_test_support.h"
+#include "lock_holders.h"
+#include "platform/private_files.h"
 #include "umask_override.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,8 +19,10 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hive_test;
 using platform::HiveDisposition;
@@ -56,6 +61,12 @@ private slots:
     void everyDamagedHiveIsKept();
     void emptyFileLeftInPlaceBecomesTheHive();
     void unopenableHiveFailsCleanly();
+    void aHiveThatCouldNotBeOpenedIsTriedAgainOnlyWhenAsked();
+    void deadCopiesTemporariesAreRemovedHeldOnesKept();
+    void aSettingsFolderLinkIsFollowedOnlyToTheUsersOwn_data();
+    void aSettingsFolderLinkIsFollowedOnlyToTheUsersOwn();
+    void withoutHomeTheHomeComesFromThePasswordDatabase();
+    void aReplacedValueLeavesNothingInTheFile();
 
 private:
     QString hiveFolder() const { return configHome_->path() + QStringLiteral("/tainoslov"); }
@@ -283,6 +294,128 @@ void DamagedHiveTest::unopenableHiveFailsCleanly() {
     RegistryHive::resetForTests();
     QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     RegistryHive::closeKey(key);
+}
+
+namespace {
+
+QString hiveFolderOf(const QTemporaryDir& configHome) {
+    return configHome.path() + QStringLiteral("/tainoslov");
+}
+
+} // namespace
+
+// Another copy stuck with the hive's lock costs one bounded wait: the calls
+// after it fail at once, also once the lock is free, until a write is asked for.
+void DamagedHiveTest::aHiveThatCouldNotBeOpenedIsTriedAgainOnlyWhenAsked() {
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
+    RegistryHive::closeKey(key);
+    RegistryHive::resetForTests();
+    test_support::FlockHolder holder(hiveFolderOf(*configHome_) +
+                                     QStringLiteral("/settings.db.lock"));
+    QVERIFY(holder.waitUntilHeld());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
+    QCOMPARE(RegistryHive::openKey(root, "Software", &key), HiveStatus::storageFailed);
+    const std::optional<QString> reason = RegistryHive::unavailableReason();
+    QVERIFY(reason);
+    QVERIFY2(reason->contains(QStringLiteral("другая копия программы")), qPrintable(*reason));
+    holder.release();
+    QCOMPARE(RegistryHive::openKey(root, "Software", &key), HiveStatus::storageFailed);
+
+    RegistryHive::retryOpening();
+    QCOMPARE(RegistryHive::openKey(root, "Software", &key), HiveStatus::success);
+    RegistryHive::closeKey(key);
+    QVERIFY(!RegistryHive::unavailableReason());
+}
+
+// A copy killed while it laid out a first hive leaves its temporary; one that
+// another process still holds is being laid out and stays.
+void DamagedHiveTest::deadCopiesTemporariesAreRemovedHeldOnesKept() {
+    const QString folder = hiveFolderOf(*configHome_);
+    QVERIFY(QDir().mkpath(folder));
+    const QString dead = folder + QStringLiteral("/.settings.db-Dead01");
+    const QString held = folder + QStringLiteral("/.settings.db-Held01");
+    for (const QString& path : {dead, held})
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    test_support::FlockHolder holder(held);
+    QVERIFY(holder.waitUntilHeld());
+
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
+    RegistryHive::closeKey(key);
+    QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(QFileInfo::exists(held));
+}
+
+void DamagedHiveTest::aSettingsFolderLinkIsFollowedOnlyToTheUsersOwn_data() {
+    QTest::addColumn<bool>("anotherUsers");
+    QTest::newRow("to a folder of the user's own") << false;
+    QTest::newRow("to a folder of another user") << true;
+}
+
+// Dotfiles kept elsewhere are linked in; the link's target is what is judged.
+void DamagedHiveTest::aSettingsFolderLinkIsFollowedOnlyToTheUsersOwn() {
+    QFETCH(bool, anotherUsers);
+    const QString target = configHome_->path() + QStringLiteral("/dotfiles/tainoslov");
+    QVERIFY(QDir().mkpath(target));
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    QCOMPARE(::chmod(nativeTarget.constData(), 0755), 0);
+    if (anotherUsers)
+        QCOMPARE(::chown(nativeTarget.constData(), ::getuid() + 4242, ::getgid()), 0);
+    QVERIFY(QFile::link(target, hiveFolderOf(*configHome_)));
+
+    if (anotherUsers)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
+    HiveKey key = 0;
+    const HiveStatus status = RegistryHive::createKey(root, "Software", &key);
+    RegistryHive::closeKey(key);
+    QVERIFY(QFileInfo(hiveFolderOf(*configHome_)).isSymLink());
+    if (anotherUsers) {
+        QCOMPARE(status, HiveStatus::storageFailed);
+        QVERIFY2(
+            RegistryHive::unavailableReason()->contains(QStringLiteral("другого пользователя")),
+            qPrintable(*RegistryHive::unavailableReason()));
+        QCOMPARE(permissionsOf(target), 0755);
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        return;
+    }
+    QCOMPARE(status, HiveStatus::success);
+    QCOMPARE(permissionsOf(target), 0700);
+    QVERIFY(QFileInfo(target + QStringLiteral("/settings.db")).isFile());
+}
+
+// Only the lookup is tried: the home it names is the real one.
+void DamagedHiveTest::withoutHomeTheHomeComesFromThePasswordDatabase() {
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString folder =
+        platform::userFolder("XDG_CONFIG_HOME", ".config", QStringLiteral("tainoslov"));
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", configHome);
+    const passwd* entry = ::getpwuid(::getuid());
+    QVERIFY(entry);
+    QCOMPARE(folder, QDir::cleanPath(QFile::decodeName(entry->pw_dir) +
+                                     QStringLiteral("/.config/tainoslov")));
+}
+
+void DamagedHiveTest::aReplacedValueLeavesNothingInTheFile() {
+    const QByteArray secret = QByteArrayLiteral("a replaced secret, 0123456789");
+    HiveKey key = 0;
+    QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
+    QCOMPARE(writeValue(key, "Key", 3, secret), HiveStatus::success);
+    QCOMPARE(writeValue(key, "Key", 3, QByteArray(secret.size(), 'x')), HiveStatus::success);
+    RegistryHive::closeKey(key);
+    RegistryHive::resetForTests();
+    const QDir folder(hiveFolderOf(*configHome_));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains(secret), qPrintable(name));
+    }
 }
 
 TAINOSLOV_CORE_TEST_MAIN(DamagedHiveTest)

@@ -1,22 +1,37 @@
 #include "core_test_main.h"
+#include "lock_holders.h"
 #include "message_recorder.h"
 #include "platform/data_protection.h"
+#include "platform/settings_notices.h"
 #include "umask_override.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
+#include <sodium.h>
 #include <sys/stat.h>
-
-using platform::protect;
-using platform::unprotect;
+#include <unistd.h>
 
 namespace {
+
+const QByteArray keyContext = QByteArrayLiteral("software\\tainoslov\\key\\key");
+
+QByteArray protect(const QByteArray& bytes) {
+    return platform::protect(bytes, keyContext);
+}
+
+std::optional<QByteArray> unprotect(const QByteArray& block,
+                                    const QByteArray& context = keyContext) {
+    const platform::Result<platform::OpenedBlock> opened = platform::unprotect(block, context);
+    return opened ? std::optional<QByteArray>(opened->bytes) : std::nullopt;
+}
 
 constexpr qsizetype blockOverhead = 1 + 24 + 16;
 
@@ -70,6 +85,12 @@ private slots:
     void loosenedKeyFileIsMadePrivateAgain_data();
     void loosenedKeyFileIsMadePrivateAgain();
     void linkInPlaceOfKeyFileIsMovedAsideUnfollowed();
+    void aBlockOpensOnlyForItsContext();
+    void aBlockOfTheEarlierFormatOpensAsOutdated();
+    void aKeyOfAnotherUserIsRefused();
+    void aPipeInPlaceOfTheKeyNeverBlocks();
+    void openingMakesNoKeyAndMovesNothing();
+    void deadTemporariesAreRemovedHeldOnesKept();
 
 private:
     QString keyFolder() const { return dataHome_->path() + QStringLiteral("/tainoslov"); }
@@ -195,8 +216,11 @@ void DataProtectionTest::unusableMasterKeyFileIsReplaced() {
     QTest::ignoreMessage(QtWarningMsg, newKeyMessage());
 
     QVERIFY(!unprotect(block));
-    QCOMPARE(contentsOf(keyFile()).size(), 32);
+    QCOMPARE(QFileInfo::exists(keyFile()), present);
+    if (present)
+        QCOMPARE(contentsOf(keyFile()), contents);
     QCOMPARE(unprotect(protect("secret")), std::optional<QByteArray>("secret"));
+    QCOMPARE(contentsOf(keyFile()).size(), 32);
 
     const QStringList kept =
         QDir(keyFolder()).entryList({QStringLiteral("master.key.damaged-*")}, QDir::Files);
@@ -220,20 +244,34 @@ void DataProtectionTest::directoryInPlaceOfKeyFileFailsCleanly() {
 
 void DataProtectionTest::loosenedKeyFileIsMadePrivateAgain_data() {
     QTest::addColumn<int>("mode");
-    QTest::newRow("readable by all") << 0644;
-    QTest::newRow("writable by all") << 0666;
-    QTest::newRow("read-only for the user") << 0400;
+    QTest::addColumn<bool>("othersCouldRead");
+    QTest::newRow("readable by all") << 0644 << true;
+    QTest::newRow("writable by all") << 0666 << true;
+    QTest::newRow("readable by the group") << 0640 << true;
+    QTest::newRow("read-only for the user") << 0400 << false;
 }
 
+// A key others could read is told of, once, before it is made private again.
 void DataProtectionTest::loosenedKeyFileIsMadePrivateAgain() {
     QFETCH(int, mode);
+    QFETCH(bool, othersCouldRead);
     const QByteArray block = protect("secret");
     const QByteArray key = contentsOf(keyFile());
     QCOMPARE(::chmod(QFile::encodeName(keyFile()).constData(), static_cast<mode_t>(mode)), 0);
+    platform::takeNoticesForTheUser();
+    if (othersCouldRead)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("readable by others")));
 
     QCOMPARE(unprotect(block), std::optional<QByteArray>("secret"));
     QCOMPARE(permissionsOf(keyFile()), 0600);
     QCOMPARE(contentsOf(keyFile()), key);
+    const QStringList notices = platform::takeNoticesForTheUser();
+    QCOMPARE(notices.size(), othersCouldRead ? 1 : 0);
+    if (othersCouldRead)
+        QVERIFY2(notices[0].contains(QStringLiteral("могли прочитать")), qPrintable(notices[0]));
+    QCOMPARE(unprotect(block), std::optional<QByteArray>("secret"));
+    QVERIFY(platform::takeNoticesForTheUser().isEmpty());
 }
 
 // The link might name a file of anyone's: neither read as a key nor made private.
@@ -248,9 +286,10 @@ void DataProtectionTest::linkInPlaceOfKeyFileIsMovedAsideUnfollowed() {
     QTest::ignoreMessage(QtWarningMsg, newKeyMessage());
 
     QVERIFY(!unprotect(block));
+    QVERIFY(QFileInfo(keyFile()).isSymLink());
+    QCOMPARE(unprotect(protect("secret")), std::optional<QByteArray>("secret"));
     QVERIFY(!QFileInfo(keyFile()).isSymLink());
     QCOMPARE(contentsOf(keyFile()).size(), 32);
-    QCOMPARE(unprotect(protect("secret")), std::optional<QByteArray>("secret"));
     const QStringList kept =
         QDir(keyFolder())
             .entryList({QStringLiteral("master.key.damaged-*")}, QDir::AllEntries | QDir::System);
@@ -258,6 +297,106 @@ void DataProtectionTest::linkInPlaceOfKeyFileIsMovedAsideUnfollowed() {
     QCOMPARE(QFileInfo(keyFolder() + u'/' + kept.front()).symLinkTarget(), elsewhere);
     QCOMPARE(contentsOf(elsewhere), linkedBytes);
     QCOMPARE(permissionsOf(elsewhere), 0644);
+}
+
+// A block copied to another value's place does not open there.
+void DataProtectionTest::aBlockOpensOnlyForItsContext() {
+    const QByteArray block = protect("secret");
+    QVERIFY(!unprotect(block, "software\\tainoslov\\position\\key"));
+    QVERIFY(!unprotect(block, QByteArray()));
+    QCOMPARE(unprotect(block), std::optional<QByteArray>("secret"));
+    QByteArray relabelled = block;
+    relabelled[0] = '\x01';
+    QVERIFY(!unprotect(relabelled));
+}
+
+// Sealed as earlier versions sealed: the user id alone as associated data.
+void DataProtectionTest::aBlockOfTheEarlierFormatOpensAsOutdated() {
+    const QByteArray key = contentsOf(keyFile());
+    QCOMPARE(key.size(), 32);
+    QByteArray block(1 + 24 + 16 + 6, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(block.data());
+    out[0] = 1;
+    randombytes_buf(out + 1, 24);
+    const std::uint32_t user = ::getuid();
+    const unsigned char userBytes[4] = {
+        static_cast<unsigned char>(user), static_cast<unsigned char>(user >> 8),
+        static_cast<unsigned char>(user >> 16), static_cast<unsigned char>(user >> 24)};
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        out + 25, nullptr, reinterpret_cast<const unsigned char*>("legacy"), 6, userBytes, 4,
+        nullptr, out + 1, reinterpret_cast<const unsigned char*>(key.constData()));
+
+    const platform::Result<platform::OpenedBlock> opened = platform::unprotect(block, keyContext);
+    QVERIFY(opened);
+    QCOMPARE(opened->bytes, QByteArray("legacy"));
+    QVERIFY(opened->outdated);
+    const platform::Result<platform::OpenedBlock> current =
+        platform::unprotect(protect("legacy"), keyContext);
+    QVERIFY(current);
+    QVERIFY(!current->outdated);
+}
+
+void DataProtectionTest::aKeyOfAnotherUserIsRefused() {
+    const QByteArray block = protect("secret");
+    const QByteArray key = contentsOf(keyFile());
+    QCOMPARE(::chown(QFile::encodeName(keyFile()).constData(), ::getuid() + 4242, ::getgid()), 0);
+    const QRegularExpression refused(QStringLiteral("belongs to another user"));
+    QTest::ignoreMessage(QtWarningMsg, refused);
+    QTest::ignoreMessage(QtWarningMsg, refused);
+
+    const platform::Result<platform::OpenedBlock> opened = platform::unprotect(block, keyContext);
+    QVERIFY(!opened);
+    QVERIFY2(opened.failure().reason.contains(QStringLiteral("другому пользователю")),
+             qPrintable(opened.failure().reason));
+    QVERIFY(protect("secret").isEmpty());
+    QCOMPARE(contentsOf(keyFile()), key);
+}
+
+// Opening a pipe for reading would wait for a writer for ever.
+void DataProtectionTest::aPipeInPlaceOfTheKeyNeverBlocks() {
+    const QByteArray block = protect("secret");
+    QVERIFY(QFile::remove(keyFile()));
+    QCOMPARE(::mkfifo(QFile::encodeName(keyFile()).constData(), 0600), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a regular file")));
+    QVERIFY(!unprotect(block));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("was damaged")));
+    QTest::ignoreMessage(QtWarningMsg, newKeyMessage());
+    QCOMPARE(unprotect(protect("secret")), std::optional<QByteArray>("secret"));
+    const QStringList kept =
+        QDir(keyFolder())
+            .entryList({QStringLiteral("master.key.damaged-*")}, QDir::AllEntries | QDir::System);
+    QCOMPARE(kept.size(), 1);
+}
+
+void DataProtectionTest::openingMakesNoKeyAndMovesNothing() {
+    const QByteArray block = protect("secret");
+    QVERIFY(QFile::remove(keyFile()));
+    const platform::Result<platform::OpenedBlock> opened = platform::unprotect(block, keyContext);
+    QVERIFY(!opened);
+    QVERIFY2(opened.failure().reason.contains(QStringLiteral("нет")),
+             qPrintable(opened.failure().reason));
+    QVERIFY(!QFileInfo::exists(keyFile()));
+    QCOMPARE(QDir(keyFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// A copy of the program killed while it wrote a new key leaves its temporary;
+// one that another process still holds is being written and stays.
+void DataProtectionTest::deadTemporariesAreRemovedHeldOnesKept() {
+    const QString dead = keyFolder() + QStringLiteral("/.master.key-Dead01");
+    const QString held = keyFolder() + QStringLiteral("/.master.key-Held01");
+    writeFile(dead, randomBytes(32));
+    writeFile(held, randomBytes(32));
+    test_support::FlockHolder holder(held);
+    QVERIFY(holder.waitUntilHeld());
+
+    platform::removeDeadKeyTemporaries();
+    QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(QFileInfo::exists(held));
+    QVERIFY(QFileInfo::exists(keyFile()));
+    holder.release();
+    platform::removeDeadKeyTemporaries();
+    QVERIFY(!QFileInfo::exists(held));
 }
 
 TAINOSLOV_CORE_TEST_MAIN(DataProtectionTest)

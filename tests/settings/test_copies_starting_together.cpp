@@ -96,6 +96,11 @@ private:
                 QStringLiteral("round %1: %2\n%3").arg(round).arg(damaged.join(u' '), errors)));
         QVERIFY2(errors.isEmpty(),
                  qPrintable(QStringLiteral("round %1: %2").arg(round).arg(errors)));
+        const QStringList leftOver =
+            QDir(configHome.path() + QStringLiteral("/tainoslov"))
+                .entryList({QStringLiteral(".settings.db-*")}, QDir::AllEntries | QDir::Hidden);
+        QVERIFY2(leftOver.isEmpty(),
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(leftOver.join(u' '))));
         RegistryHive::resetForTests();
         for (const Copy& copy : copies) {
             const QString name = QStringLiteral("Copy%1").arg(QChar(copy.letter));

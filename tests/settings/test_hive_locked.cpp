@@ -3,6 +3,8 @@
 // goes on, and nothing stored before is lost or moved aside.
 #include "core_test_hooks.h"
 #include "core_test_main.h"
+#include "lock_holders.h"
+#include "platform/hive/sqlite_handles.h"
 #include "platform/registry_hive.h"
 #include "settings/settings_store.h"
 
@@ -21,27 +23,6 @@ namespace {
 
 const QString storePath = QStringLiteral("Software\\tainoslov\\Locked");
 const QByteArray keyBytes("\x01\x00\xFE\xFF", 4);
-
-// Kills the holder on every way out of the test.
-class LockHolder {
-public:
-    explicit LockHolder(int milliseconds) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(SETTINGS_STORE_HELPER),
-                       {QStringLiteral("hold-lock"), QString::number(milliseconds)});
-    }
-    ~LockHolder() {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-
-    QProcess* operator->() { return &process_; }
-
-private:
-    QProcess process_;
-};
 
 void storeEarlierValues() {
     SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeWidth"), 7220);
@@ -77,7 +58,7 @@ private slots:
         QTest::addColumn<int>("holdMs");
         QTest::addColumn<bool>("openedDuringTheHold");
         QTest::addColumn<bool>("written");
-        QTest::newRow("shorter than the wait") << 3000 << false << true;
+        QTest::newRow("shorter than the wait") << 500 << false << true;
         QTest::newRow("longer than the wait") << 10000 << false << false;
         QTest::newRow("longer than the wait, hive opened meanwhile") << 10000 << true << false;
     }
@@ -89,9 +70,8 @@ private slots:
         if (openedDuringTheHold)
             RegistryHive::resetForTests();
 
-        LockHolder holder(holdMs);
-        QVERIFY(holder->waitForReadyRead(30000));
-        QCOMPARE(holder->readLine().trimmed(), QByteArray("locked"));
+        test_support::HiveLockHolder holder(QStringLiteral(SETTINGS_STORE_HELPER), holdMs);
+        QVERIFY(holder.waitUntilHeld());
         SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeWidth"), 9000);
         // Polls for the holder's end without waiting; state() alone would not notice it.
         const bool stillHeld = !holder->waitForFinished(0);
@@ -115,6 +95,23 @@ private slots:
                  qPrintable(entries.join(' ')));
         SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeHeight"), 5000);
         QCOMPARE(GetDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeHeight")), 5000);
+    }
+
+    // Once a wait has run out, the writes that follow while the lock is held
+    // fail at once: five writes cost one wait, so all of them fail within the
+    // hold (five waits would outlast it and let the last ones through).
+    void aHeldHiveCostsOneWait() {
+        storeEarlierValues();
+        test_support::HiveLockHolder holder(QStringLiteral(SETTINGS_STORE_HELPER),
+                                            4 * platform::hive::busyWaitMs);
+        QVERIFY(holder.waitUntilHeld());
+        for (int width = 9001; width <= 9005; ++width)
+            SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeWidth"), width);
+        QVERIFY2(!holder->waitForFinished(0), "the writes waited longer than the hold");
+        verifyStoredValues(7220);
+        holder.release();
+        SaveDwordValue(HKEY_CURRENT_USER, storePath, QStringLiteral("MeWidth"), 9006);
+        verifyStoredValues(9006);
     }
 
 private:

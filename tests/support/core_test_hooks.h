@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/physical_memory.h"
+#include "platform/private_files.h"
 #include "platform/registry_hive.h"
 #include "platform/whole_file_write.h"
 
@@ -17,6 +18,7 @@ public:
     CoreTestHooks() { platform::RegistryHive::resetForTests(); }
     ~CoreTestHooks() {
         platform::RegistryHive::resetForTests();
+        platform::resetSettingsFoldersKeptForTests();
         platform::overridePhysicalMemoryForTests(std::nullopt);
         platform::resetWholeFileWritesForTests();
     }

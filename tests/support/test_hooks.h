@@ -1,12 +1,14 @@
-// Every test hook of the program, for the length of a scope: message boxes and
-// links are recorded instead of shown or opened, file dialogs answer from their
-// queue, and unloading the last window counts a program end instead of quitting.
+// Every test hook of the program, for the length of a scope: message boxes,
+// links and beeps are recorded instead of shown, opened or sounded, file dialogs
+// answer from their queue, and unloading the last window counts a program end
+// instead of quitting.
 // At the end every hook is reset, whatever the test queued, set or left open.
 // A test class holds one per test function: emplace it in init(), reset it in
 // cleanup().
 #pragma once
 
 #include "core_test_hooks.h"
+#include "forms/beep.h"
 #include "forms/file_dialogs.h"
 #include "forms/form.h"
 #include "forms/message_boxes.h"
@@ -19,10 +21,12 @@ public:
     TestHooks() {
         forms::MessageBoxes::interceptForTests();
         forms::interceptLinksForTests();
+        forms::interceptBeepsForTests();
         forms::Forms::setOnLastUnloaded([this] { ++programEnds_; });
     }
     ~TestHooks() {
         forms::Forms::setOnLastUnloaded({});
+        forms::resetBeepsForTests();
         forms::resetLinksForTests();
         forms::FileDialogs::resetForTests();
         forms::MessageBoxes::resetForTests();

@@ -1,7 +1,9 @@
 // Opening and saving a pane's text through the file dialogs, byte for byte in the
-// code page, and the failures that must leave pane and file as they were.
+// code page or in UTF-8, the question before characters are lost, and the
+// failures that must leave pane and file as they were.
 // It stays one program: every case works on the one window of two panes in a
 // fresh working folder that init builds, and the real dialog's cases are few.
+#include "fifo_writer.h"
 #include "forms/file_dialogs.h"
 #include "forms/form.h"
 #include "forms/message_boxes.h"
@@ -10,6 +12,7 @@
 #include "platform/whole_file_write.h"
 #include "test_hooks.h"
 #include "test_main.h"
+#include "text_files/loss_question.h"
 #include "text_files/text_files.h"
 
 #include <QComboBox>
@@ -31,7 +34,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using forms::FileDialogs;
 using forms::MessageBoxes;
@@ -68,6 +75,10 @@ QStringList entriesOf(const QString& folder) {
                                   QDir::Name);
 }
 
+QByteArray markedUtf8(const QString& text) {
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
 QString allCodesButZero() {
     QByteArray bytes;
     for (int code = 1; code <= 255; ++code)
@@ -97,6 +108,36 @@ private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
 };
+
+// File access of this thread as the unprivileged user nobody, for whom a
+// folder's mode holds, as it does not for root. Nothing changes for a user
+// who is not root.
+class AccessAsNobody {
+public:
+    AccessAsNobody() {
+        if (root_) {
+            ::setfsgid(nobody);
+            ::setfsuid(nobody);
+        }
+    }
+    ~AccessAsNobody() {
+        if (root_) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    AccessAsNobody(const AccessAsNobody&) = delete;
+    AccessAsNobody& operator=(const AccessAsNobody&) = delete;
+
+private:
+    static constexpr unsigned nobody = 65534;
+    const bool root_ = ::geteuid() == 0;
+};
+
+ino_t inodeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
 
 // Runs the action on the modal window of the type once it is shown.
 template <typename Window>
@@ -189,6 +230,16 @@ private:
     void verifyPaneUnchanged(const TextPane& pane, const QString& text, const QString& tag) {
         QCOMPARE(pane.text(), text);
         QCOMPARE(pane.Tag(), tag);
+    }
+
+    // A folder, a FIFO, a device like the null device, and a file one character
+    // longer than a pane holds. A read of the FIFO is given a writer, so that one
+    // that waited for it would read an empty file.
+    void makeOddFiles() {
+        QVERIFY(QDir(folder_->path()).mkdir("folder"));
+        QCOMPARE(::mkfifo(QFile::encodeName(inFolder("fifo")).constData(), 0600), 0);
+        ::mknod(QFile::encodeName(inFolder("device")).constData(), S_IFCHR | 0600, makedev(1, 3));
+        writeBytes(inFolder("long.txt"), QByteArray(TextPane::maxLength + 1, 'x'));
     }
 
     void verifyOneMessageNaming(const QString& path) {
@@ -294,7 +345,7 @@ private slots:
         writeBytes(inFolder("old.txt"), "old");
         if (opened) {
             FileDialogs::queueAnswerForTests(inFolder("old.txt"));
-            text_files::OpenTextFile(*window_, *source_);
+            text_files::OpenTextFile(*window_, *source_, 1);
         } else {
             FileDialogs::queueAnswerForTests(inFolder("old"));
             MessageBoxes::queueAnswerForTests(true);
@@ -323,7 +374,7 @@ private slots:
         if (save)
             text_files::SaveTextAs(*window_, *source_, 1);
         else
-            text_files::OpenTextFile(*window_, *source_);
+            text_files::OpenTextFile(*window_, *source_, 1);
 
         QCOMPARE(FileDialogs::recordedForTests().size(), 1);
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), inFolder("present.txt"));
@@ -338,7 +389,7 @@ private slots:
         source_->setTag(QStringLiteral("/source/tag.txt"));
         FileDialogs::queueAnswerForTests(inFolder("file.txt"));
 
-        text_files::OpenTextFile(*window_, *encrypted_);
+        text_files::OpenTextFile(*window_, *encrypted_, 2);
 
         const QList<FileDialogs::Request> requests = FileDialogs::recordedForTests();
         QCOMPARE(requests.size(), 1);
@@ -354,7 +405,7 @@ private slots:
         writeBytes(inFolder("plain"), "no ending");
         FileDialogs::queueAnswerForTests(inFolder(QStringLiteral("plain\u0000.txt")));
 
-        text_files::OpenTextFile(*window_, *source_);
+        text_files::OpenTextFile(*window_, *source_, 1);
 
         verifyPaneUnchanged(*source_, QStringLiteral("no ending"), inFolder("plain"));
     }
@@ -378,30 +429,105 @@ private slots:
 
         QVERIFY(text_files::WriteTextFile(*window_, *source_, inFolder("out.txt")));
         QCOMPARE(contentsOf(inFolder("out.txt")), bytes);
-        QVERIFY(text_files::ReadTextFile(*window_, *encrypted_, inFolder("out.txt")));
+        QVERIFY(text_files::ReadTextFile(*window_, *encrypted_, 2, inFolder("out.txt")));
 
         verifyPaneUnchanged(*encrypted_, text, inFolder("out.txt"));
         QCOMPARE(source_->Tag(), inFolder("out.txt"));
         QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
     }
 
+    // Each file opens into the pane as the program shows it and is saved back by
+    // Save As byte for byte. Only the source pane tells UTF-8 apart.
+    void filesOpenAndSaveBackByteForByte_data() {
+        using platform::FileEncoding;
+        QTest::addColumn<int>("paneNumber");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<FileEncoding>("encoding");
+        const QString russian = QStringLiteral("Привет, мир!\r\nЁлка");
+        const QByteArray russianInCodePage = platform::CodePage::active().encode(russian);
+        QByteArray highBytes;
+        for (int code = 0x80; code <= 0xFF; ++code)
+            highBytes.append(char(code));
+        QTest::newRow("ASCII only")
+            << 1 << QByteArray("plain\r\ntext") << "plain\r\ntext" << FileEncoding::codePage;
+        QTest::newRow("Cyrillic in windows-1251")
+            << 1 << russianInCodePage << russian << FileEncoding::codePage;
+        QTest::newRow("Cyrillic in UTF-8")
+            << 1 << russian.toUtf8() << russian << FileEncoding::utf8;
+        QTest::newRow("Cyrillic in UTF-8 with the mark")
+            << 1 << markedUtf8(russian) << russian << FileEncoding::utf8WithMark;
+        QTest::newRow("the mark alone")
+            << 1 << markedUtf8(QString()) << QString() << FileEncoding::utf8WithMark;
+        QTest::newRow("a second mark is text")
+            << 1 << markedUtf8(QStringLiteral("\uFEFFx")) << QStringLiteral("\uFEFFx")
+            << FileEncoding::utf8WithMark;
+        QTest::newRow("beyond windows-1251 in UTF-8")
+            << 1 << QStringLiteral("漢 \U0001F600").toUtf8() << QStringLiteral("漢 \U0001F600")
+            << FileEncoding::utf8;
+        QTest::newRow("invalid UTF-8: a sequence cut short")
+            << 1 << QByteArray("\xD0\x9F\xD1") << QStringLiteral("РџС") << FileEncoding::codePage;
+        QTest::newRow("invalid UTF-8: an overlong form")
+            << 1 << QByteArray("\xC0\xAF") << QStringLiteral("АЇ") << FileEncoding::codePage;
+        QTest::newRow("invalid UTF-8 after the mark")
+            << 1 << QByteArray("\xEF\xBB\xBF\xFF") << QStringLiteral("п»їя")
+            << FileEncoding::codePage;
+        QTest::newRow("bytes 0x80 to 0xFF")
+            << 1 << highBytes << platform::CodePage::active().decode(highBytes)
+            << FileEncoding::codePage;
+        QTest::newRow("cipher text that is valid UTF-8, lower pane")
+            << 2 << QByteArray("\xC3\xA9\xD0\x9F") << QStringLiteral("Г©Рџ")
+            << FileEncoding::codePage;
+        QTest::newRow("the same bytes, source pane")
+            << 1 << QByteArray("\xC3\xA9\xD0\x9F") << QStringLiteral("éП") << FileEncoding::utf8;
+    }
+    void filesOpenAndSaveBackByteForByte() {
+        QFETCH(int, paneNumber);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(platform::FileEncoding, encoding);
+        writeBytes(inFolder("file.txt"), bytes);
+        TextPane& pane = paneNumber == 1 ? *source_ : *encrypted_;
+        FileDialogs::queueAnswerForTests(inFolder("file.txt"));
+
+        text_files::OpenTextFile(*window_, pane, std::int16_t(paneNumber));
+
+        verifyPaneUnchanged(pane, shown, inFolder("file.txt"));
+        QCOMPARE(pane.fileEncoding(), encoding);
+        QVERIFY(QFile::remove(inFolder("file.txt")));
+        FileDialogs::queueAnswerForTests(inFolder("file.txt"));
+
+        text_files::SaveTextAs(*window_, pane, std::int16_t(paneNumber));
+
+        QCOMPARE(contentsOf(inFolder("file.txt")), bytes);
+        QVERIFY(MessageBoxes::recordedForTests().isEmpty());
+    }
+
+    // A FIFO is refused without waiting for a writer; a device is never read.
     void failedReadKeepsThePane_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("tooLong");
-        QTest::newRow("a folder") << "folder" << false;
-        QTest::newRow("missing folder") << "missing/file.txt" << false;
-        QTest::newRow("one character too many") << "long.txt" << true;
+        QTest::addColumn<QString>("reason");
+        const QString notAFile = QStringLiteral("Это не обычный файл.");
+        QTest::newRow("a folder") << "folder" << notAFile;
+        QTest::newRow("a FIFO") << "fifo" << notAFile;
+        QTest::newRow("a device") << "device" << notAFile;
+        QTest::newRow("missing folder") << "missing/file.txt" << QString();
+        QTest::newRow("one character too many") << "long.txt" << QStringLiteral("65500");
     }
     void failedReadKeepsThePane() {
         QFETCH(QString, name);
-        QFETCH(bool, tooLong);
-        QVERIFY(QDir(folder_->path()).mkdir("folder"));
-        writeBytes(inFolder("long.txt"), QByteArray(TextPane::maxLength + 1, 'x'));
+        QFETCH(QString, reason);
+        makeOddFiles();
+        if (name == QStringLiteral("device") && !QFileInfo::exists(inFolder(name)))
+            QSKIP("no device node can be made here");
         encrypted_->setTag(QStringLiteral("/before.txt"));
-        const QString reason =
-            tooLong ? QStringLiteral("65500") : reasonOpeningFails(inFolder(name));
+        if (reason.isEmpty())
+            reason = reasonOpeningFails(inFolder(name));
 
-        QVERIFY(!text_files::ReadTextFile(*window_, *encrypted_, inFolder(name)));
+        {
+            const test_support::FifoWriter writer(inFolder("fifo"));
+            QVERIFY(!text_files::ReadTextFile(*window_, *encrypted_, 2, inFolder(name)));
+        }
 
         verifyPaneUnchanged(*encrypted_, QStringLiteral("шифрованный"),
                             QStringLiteral("/before.txt"));
@@ -410,26 +536,57 @@ private slots:
         QVERIFY2(MessageBoxes::recordedForTests().first().contains(reason), qPrintable(reason));
     }
 
-    void fullPaneOpens() {
-        writeBytes(inFolder("full.txt"), QByteArray(TextPane::maxLength, 'x'));
+    // A pane holds 65,500 characters, however many bytes each takes in the file.
+    void theLimitCountsCharacters_data() {
+        QTest::addColumn<int>("paneNumber");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        const int most = TextPane::maxLength;
+        QTest::newRow("code page, full") << 1 << QByteArray(most, 'x') << true;
+        QTest::newRow("UTF-8, full") << 1 << QString(most, u'ж').toUtf8() << true;
+        QTest::newRow("UTF-8 with the mark, three bytes each")
+            << 1 << markedUtf8(QString(most, u'漢')) << true;
+        QTest::newRow("UTF-8, one character too many")
+            << 1 << QString(most + 1, u'ж').toUtf8() << false;
+        QTest::newRow("UTF-8 bytes in the encrypted pane")
+            << 2 << QString(most, u'ж').toUtf8() << false;
+    }
+    void theLimitCountsCharacters() {
+        QFETCH(int, paneNumber);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        writeBytes(inFolder("full.txt"), bytes);
+        TextPane& pane = paneNumber == 1 ? *source_ : *encrypted_;
+        const QString before = pane.text();
 
-        QVERIFY(text_files::ReadTextFile(*window_, *source_, inFolder("full.txt")));
+        QCOMPARE(text_files::ReadTextFile(*window_, pane, std::int16_t(paneNumber),
+                                          inFolder("full.txt")),
+                 opens);
 
-        QCOMPARE(source_->textLength(), TextPane::maxLength);
+        if (opens)
+            QCOMPARE(pane.textLength(), TextPane::maxLength);
+        else
+            QCOMPARE(pane.text(), before);
+        QCOMPARE(pane.Tag(), opens ? inFolder("full.txt") : QString());
+        QCOMPARE(MessageBoxes::recordedForTests().size(), opens ? 0 : 1);
     }
 
     void silentReadShowsNothing_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("a folder") << "folder";
+        QTest::newRow("a FIFO") << "fifo";
         QTest::newRow("missing file") << "missing.txt";
         QTest::newRow("too long") << "long.txt";
     }
     void silentReadShowsNothing() {
         QFETCH(QString, name);
-        QVERIFY(QDir(folder_->path()).mkdir("folder"));
-        writeBytes(inFolder("long.txt"), QByteArray(TextPane::maxLength + 1, 'x'));
+        makeOddFiles();
 
-        QVERIFY(!text_files::ReadTextFile(*window_, *source_, inFolder(name), Failures::silent));
+        {
+            const test_support::FifoWriter writer(inFolder("fifo"));
+            QVERIFY(
+                !text_files::ReadTextFile(*window_, *source_, 1, inFolder(name), Failures::silent));
+        }
 
         verifyPaneUnchanged(*source_, QStringLiteral("исходный"), QString());
         QCOMPARE(window_->mousePointer(), std::int16_t(forms::pointerDefault));
@@ -473,6 +630,51 @@ private slots:
         verifyOneMessageNaming(inFolder(name));
     }
 
+    // Where the folder allows it, the new text goes to a file beside the old one,
+    // which then replaces it; where it does not, a file the user may write is
+    // written in place.
+    void aFileInAClosedFolderIsWrittenInPlace_data() {
+        QTest::addColumn<bool>("folderOpen");
+        QTest::addColumn<bool>("fileWritable");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("open folder: replaced") << true << true << true;
+        QTest::newRow("closed folder: in place") << false << true << true;
+        QTest::newRow("closed folder, file read-only: not at all") << false << false << false;
+    }
+    void aFileInAClosedFolderIsWrittenInPlace() {
+        QFETCH(bool, folderOpen);
+        QFETCH(bool, fileWritable);
+        QFETCH(bool, written);
+        QVERIFY(QDir(folder_->path()).mkdir("folder"));
+        const QString path = inFolder("folder/old.txt");
+        writeBytes(path, "old");
+        QVERIFY(QFile::setPermissions(folder_->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(inFolder("folder"),
+                                      folderOpen ? QFile::Permissions(0x7777)
+                                                 : QFile::ReadOwner | QFile::ExeOwner |
+                                                       QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(path, fileWritable ? QFile::Permissions(0x6666)
+                                                         : QFile::ReadOwner | QFile::ReadOther));
+        const ino_t before = inodeOf(path);
+        source_->setText(QStringLiteral("новый"));
+
+        bool saved = false;
+        {
+            AccessAsNobody nobody;
+            if (!folderOpen && QFile(inFolder("folder/probe")).open(QIODevice::WriteOnly))
+                QSKIP("the folder cannot be closed to this test here");
+            saved = text_files::WriteTextFile(*window_, *source_, path);
+        }
+        QVERIFY(QFile::setPermissions(inFolder("folder"), QFile::Permissions(0x7700)));
+
+        QCOMPARE(saved, written);
+        QCOMPARE(contentsOf(path), written ? QByteArray("\xED\xEE\xE2\xFB\xE9") : "old");
+        QCOMPARE(inodeOf(path) == before, !folderOpen);
+        QCOMPARE(entriesOf(inFolder("folder")), QStringList{"old.txt"});
+        QCOMPARE(MessageBoxes::recordedForTests().size(), written ? 0 : 1);
+    }
+
     void replacingAFileTheDialogDidNotAskAbout_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("asked");
@@ -503,28 +705,47 @@ private slots:
         QCOMPARE(source_->Tag(), replaced ? inFolder("old.txt") : QString());
     }
 
-    // The file keeps code 0; each unit the code page lacks becomes a '?' of its own.
+    // The file keeps code 0; each unit the code page lacks becomes a '?' of its
+    // own, unless the text goes to UTF-8, where a later save keeps it.
     void textTheCodePageLacksIsSavedOnlyWhenAgreed_data() {
+        using platform::FileEncoding;
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("yes");
+        QTest::addColumn<MessageBoxes::Answer>("answer");
         QTest::addColumn<QString>("named");
         QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<FileEncoding>("encoding");
         const QString lossy = QString::fromUtf16(u"a\0漢😀b", 6);
+        const QString question =
+            QStringLiteral("\n\nСохранить всё равно? В UTF-8 сохранятся все знаки.");
         const QString named = QStringLiteral("(первый из них — «漢»).\nВ файле они станут знаками "
-                                             "«?», всего знаков «?»: 3.\n\nСохранить всё равно?");
-        QTest::newRow("Да") << lossy << true << named << QByteArray("a\0???b", 6);
-        QTest::newRow("Нет") << lossy << false << named << QByteArray();
+                                             "«?», всего знаков «?»: 3.") +
+                              question;
+        QTest::newRow("Да") << lossy << MessageBoxes::Answer::yes << named
+                            << QByteArray("a\0???b", 6) << FileEncoding::codePage;
+        QTest::newRow("Нет") << lossy << MessageBoxes::Answer::no << named << QByteArray()
+                             << FileEncoding::codePage;
+        QTest::newRow("Сохранить в UTF-8") << lossy << MessageBoxes::Answer::alternative << named
+                                           << lossy.toUtf8() << FileEncoding::utf8;
+        QTest::newRow("exactly one character lacking")
+            << QStringLiteral("漢") << MessageBoxes::Answer::yes
+            << QStringLiteral("(первый из них — «漢»).\nВ файле они станут знаками «?», всего "
+                              "знаков «?»: 1.") +
+                   question
+            << QByteArray("?") << FileEncoding::codePage;
         QTest::newRow("code 0 alone asks nothing")
-            << QString::fromUtf16(u"a\0b", 3) << true << QString() << QByteArray("a\0b", 3);
+            << QString::fromUtf16(u"a\0b", 3) << MessageBoxes::Answer::yes << QString()
+            << QByteArray("a\0b", 3) << FileEncoding::codePage;
     }
     void textTheCodePageLacksIsSavedOnlyWhenAgreed() {
         QFETCH(QString, text);
-        QFETCH(bool, yes);
+        QFETCH(MessageBoxes::Answer, answer);
         QFETCH(QString, named);
         QFETCH(QByteArray, written);
+        QFETCH(platform::FileEncoding, encoding);
+        const bool saved = answer != MessageBoxes::Answer::no;
         source_->setText(text);
         if (!named.isEmpty())
-            MessageBoxes::queueAnswerForTests(yes);
+            MessageBoxes::queueAnswerForTests(answer);
         FileDialogs::queueAnswerForTests(inFolder("lossy.txt"));
 
         text_files::SaveTextAs(*window_, *source_, 1);
@@ -533,10 +754,76 @@ private slots:
         QCOMPARE(asked.size(), named.isEmpty() ? 0 : 1);
         if (!named.isEmpty())
             QVERIFY2(asked.first().endsWith(named), qPrintable(asked.first()));
-        QCOMPARE(FileDialogs::recordedForTests().size(), yes ? 1 : 0);
-        QCOMPARE(entriesOf(folder_->path()), yes ? QStringList{"lossy.txt"} : QStringList{});
-        if (yes)
-            QCOMPARE(contentsOf(inFolder("lossy.txt")), written);
+        QCOMPARE(FileDialogs::recordedForTests().size(), saved ? 1 : 0);
+        QCOMPARE(entriesOf(folder_->path()), saved ? QStringList{"lossy.txt"} : QStringList{});
+        QCOMPARE(contentsOf(inFolder("lossy.txt")), saved ? written : QByteArray("<unreadable>"));
+        QCOMPARE(source_->fileEncoding(), encoding);
+    }
+
+    // The question as shown: Нет is the default and Esc's button.
+    void theRealQuestionOffersUtf8_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("Да") << "Да" << 0 << QByteArray("?");
+        QTest::newRow("Сохранить в UTF-8")
+            << "Сохранить в UTF-8" << 0 << QByteArray("\xE6\xBC\xA2");
+        QTest::newRow("Нет") << "Нет" << 0 << QByteArray();
+        QTest::newRow("Enter") << QString() << int(Qt::Key_Return) << QByteArray();
+        QTest::newRow("Esc") << QString() << int(Qt::Key_Escape) << QByteArray();
+    }
+    void theRealQuestionOffersUtf8() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QByteArray, written);
+        MessageBoxes::resetForTests();
+        source_->setText(QStringLiteral("漢"));
+        FileDialogs::queueAnswerForTests(inFolder("one.txt"));
+        window_->show();
+        QStringList offered;
+        QString byDefault;
+        whenShown<QMessageBox>([&](QMessageBox& question) {
+            for (QAbstractButton* each : question.buttons())
+                offered.append(each->text());
+            byDefault = question.defaultButton()->text();
+            for (QAbstractButton* each : question.buttons()) {
+                if (each->text() == button)
+                    each->click();
+            }
+            if (key != 0)
+                QTest::keyClick(&question, Qt::Key(key));
+        });
+
+        text_files::SaveTextAs(*window_, *source_, 1);
+
+        offered.sort();
+        QCOMPARE(offered, (QStringList{"Да", "Нет", "Сохранить в UTF-8"}));
+        QCOMPARE(byDefault, QStringLiteral("Нет"));
+        QCOMPARE(contentsOf(inFolder("one.txt")),
+                 written.isEmpty() ? QByteArray("<unreadable>") : written);
+    }
+
+    void aTextSavedInUtf8AsksNoMoreAndStaysInUtf8() {
+        source_->setText(QStringLiteral("漢字"));
+        MessageBoxes::queueAnswerForTests(MessageBoxes::Answer::alternative);
+        FileDialogs::queueAnswerForTests(inFolder("first.txt"));
+        text_files::SaveTextAs(*window_, *source_, 1);
+        FileDialogs::queueAnswerForTests(inFolder("second.txt"));
+
+        text_files::SaveTextAs(*window_, *source_, 1);
+
+        QCOMPARE(MessageBoxes::recordedForTests().size(), 1);
+        QCOMPARE(contentsOf(inFolder("second.txt")), QStringLiteral("漢字").toUtf8());
+    }
+
+    // The boundary of the cipher's question: one character, one unit.
+    void theCipherAsksAboutASingleLostCharacter() {
+        QVERIFY(!text_files::agreesToLoseCharacters(*window_, QStringLiteral("漢"),
+                                                    text_files::Passage::cipher));
+
+        const QStringList asked = MessageBoxes::recordedForTests();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("«?»: 1;")), qPrintable(asked.first()));
     }
 
     void saveThroughTheRealDialog() {
@@ -588,7 +875,7 @@ private slots:
             typeFileNameAndEnter(dialog, QStringLiteral("README"));
         });
 
-        text_files::OpenTextFile(*window_, *encrypted_);
+        text_files::OpenTextFile(*window_, *encrypted_, 2);
 
         QCOMPARE(shownFilters, openFilters);
         QVERIFY(listedTextFile);
@@ -613,7 +900,7 @@ private slots:
             dialog.reject();
         });
 
-        text_files::OpenTextFile(*window_, *source_);
+        text_files::OpenTextFile(*window_, *source_, 1);
 
         QVERIFY(listed);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", ")));
@@ -640,7 +927,7 @@ private slots:
             typeFileNameAndEnter(dialog, QFileInfo(chosen).fileName());
         });
         if (byOpen)
-            text_files::OpenTextFile(*window_, *encrypted_);
+            text_files::OpenTextFile(*window_, *encrypted_, 2);
         else
             text_files::SaveTextAs(*window_, *encrypted_, 2);
         QCOMPARE(encrypted_->Tag(), inFolder(chosen));
@@ -649,7 +936,7 @@ private slots:
             dialog.setDirectory(inFolder("other"));
             dialog.reject();
         });
-        text_files::OpenTextFile(*window_, *encrypted_);
+        text_files::OpenTextFile(*window_, *encrypted_, 2);
         if (folderRemoved)
             QVERIFY(QDir(inFolder("used")).removeRecursively());
         QString shownFolder;

@@ -1,6 +1,7 @@
 #include "platform/hive/database.h"
 #include "platform/hive/hive_file.h"
 #include "platform/hive/names.h"
+#include "platform/private_files.h"
 #include "platform/registry_hive.h"
 
 #include <QString>
@@ -32,11 +33,15 @@ public:
             return status;
         KeyId id = 0;
         HiveDisposition reached = HiveDisposition::openedExistingKey;
+        if (settingsFoldersKeptUnchanged())
+            return HiveStatus::accessDenied;
         if (HiveStatus status =
                 request.hive->createKey(request.from, request.levels, &id, &reached);
             status != HiveStatus::success) {
             return status;
         }
+        if (reached == HiveDisposition::createdNewKey)
+            hive::noteWriteGotThrough();
         *key = issueHandle(id);
         if (disposition)
             *disposition = reached;
@@ -90,7 +95,12 @@ public:
         HiveDatabase* hive = nullptr;
         if (HiveStatus status = valueTarget(key, &id, &hive); status != HiveStatus::success)
             return status;
-        return hive->writeValue(id, hive::decodedName(name), type, data, size);
+        if (settingsFoldersKeptUnchanged())
+            return HiveStatus::accessDenied;
+        const HiveStatus written = hive->writeValue(id, hive::decodedName(name), type, data, size);
+        if (written == HiveStatus::success)
+            hive::noteWriteGotThrough();
+        return written;
     }
 
     HiveStatus closeKey(HiveKey key) {
@@ -100,6 +110,12 @@ public:
     }
 
     std::size_t openKeyCount() const { return handles_.size(); }
+
+    std::optional<QString> unavailableReason() {
+        database();
+        return unavailableReason_;
+    }
+    void retryOpening() { unavailableReason_.reset(); }
 
 private:
     // What opening or creating a key below parent needs, checked once for both.
@@ -121,7 +137,7 @@ private:
             return HiveStatus::invalidParameter;
         request->hive = database();
         if (!request->hive)
-            return HiveStatus::storageFailed;
+            return unavailableReason_ ? HiveStatus::storageFailed : HiveStatus::fileNotFound;
         request->from = *from;
         request->levels = std::move(*levels);
         return HiveStatus::success;
@@ -134,7 +150,7 @@ private:
             return HiveStatus::invalidHandle;
         *hive = database();
         if (!*hive)
-            return HiveStatus::storageFailed;
+            return unavailableReason_ ? HiveStatus::storageFailed : HiveStatus::fileNotFound;
         *id = *found;
         return HiveStatus::success;
     }
@@ -156,17 +172,20 @@ private:
         return lastHandle_;
     }
 
-    // Opened on first use; a hive that cannot be opened is tried again at the next
-    // use but reported once.
+    // Opened on first use. A hive that cannot be opened is reported once and not
+    // tried again until the user asks for a write; one the command line finds
+    // missing holds nothing.
     HiveDatabase* database() {
-        if (!database_) {
+        if (!database_ && !unavailableReason_ && !foundMissing_) {
             Result<std::unique_ptr<HiveDatabase>> opened = hive::openHive();
-            if (opened) {
-                database_ = std::move(*opened);
-            } else if (!unavailableReported_) {
+            if (!opened) {
+                unavailableReason_ = opened.failure().reason;
                 qWarning("Settings hive unavailable (%s); settings are neither read nor kept.",
-                         qPrintable(opened.failure().reason));
-                unavailableReported_ = true;
+                         qPrintable(*unavailableReason_));
+            } else if (!*opened) {
+                foundMissing_ = true;
+            } else {
+                database_ = std::move(*opened);
             }
         }
         return database_.get();
@@ -175,7 +194,8 @@ private:
     std::unique_ptr<HiveDatabase> database_;
     std::unordered_map<HiveKey, KeyId> handles_;
     HiveKey lastHandle_ = 0;
-    bool unavailableReported_ = false;
+    std::optional<QString> unavailableReason_;
+    bool foundMissing_ = false;
 };
 
 std::unique_ptr<HiveSession>& sessionSlot() {
@@ -219,8 +239,17 @@ std::size_t RegistryHive::openKeyCount() {
     return session().openKeyCount();
 }
 
+std::optional<QString> RegistryHive::unavailableReason() {
+    return session().unavailableReason();
+}
+
+void RegistryHive::retryOpening() {
+    session().retryOpening();
+}
+
 void RegistryHive::resetForTests() {
     sessionSlot().reset();
+    hive::resetBusyWaitsForTests();
 }
 
 } // namespace platform

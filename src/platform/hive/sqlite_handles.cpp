@@ -1,15 +1,60 @@
 #include "platform/hive/sqlite_handles.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
 #include <utility>
 
 namespace platform::hive {
+
+namespace {
+
+struct BusyWaits {
+    QElapsedTimer waiting;
+    bool gaveUp = false;
+};
+
+BusyWaits& busyWaits() {
+    static BusyWaits waits;
+    return waits;
+}
+
+int waitOnce(void*, int count) {
+    BusyWaits& waits = busyWaits();
+    if (waits.gaveUp)
+        return 0;
+    if (count == 0)
+        waits.waiting.start();
+    if (waits.waiting.elapsed() >= busyWaitMs) {
+        waits.gaveUp = true;
+        return 0;
+    }
+    QThread::msleep(std::min(count + 1, 10));
+    return 1;
+}
+
+} // namespace
 
 Result<> checkOf(int code) {
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
         return {};
     const int primary = code & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return Failure{QStringLiteral("его держит другая программа")};
     return Failure{QString::fromUtf8(sqlite3_errstr(code)),
                    primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT};
+}
+
+void waitBoundedWhenBusy(sqlite3* handle) {
+    sqlite3_busy_handler(handle, &waitOnce, nullptr);
+}
+
+void noteWriteGotThrough() {
+    busyWaits().gaveUp = false;
+}
+
+void resetBusyWaitsForTests() {
+    busyWaits() = BusyWaits();
 }
 
 Connection::Connection(Connection&& other) noexcept

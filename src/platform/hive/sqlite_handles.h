@@ -15,6 +15,15 @@ namespace platform::hive {
 // (busy, out of memory, input and output) leaves the file as it is.
 Result<> checkOf(int code);
 
+// Another program's lock is waited for at most busyWaitMs in one operation.
+// Once such a wait has run out, operations that meet a lock fail at once until
+// a write gets through again: a hive held for long costs one wait, not one for
+// every value that is read or written meanwhile.
+inline constexpr int busyWaitMs = 2000;
+void waitBoundedWhenBusy(sqlite3* handle);
+void noteWriteGotThrough();
+void resetBusyWaitsForTests();
+
 class Connection {
 public:
     explicit Connection(sqlite3* handle) : handle_(handle) {}

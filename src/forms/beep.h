@@ -1,0 +1,14 @@
+// The system's beep, as a control gives it when it refuses input. Tests count
+// the beeps instead.
+#pragma once
+
+namespace forms {
+
+void beep();
+
+// From now on beeps are counted, not sounded; reset sounds them again.
+void interceptBeepsForTests();
+int recordedBeepsForTests();
+void resetBeepsForTests();
+
+} // namespace forms
