@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 TEST_PACKAGES=(xvfb xauth xdotool openbox icewm wmctrl x11-utils imagemagick desktop-file-utils
-    appstream man-db bash-completion gdb)
+    appstream man-db bash-completion gdb gnupg)
 # The Debian packages: dpkg-shlibdeps finds their dependencies, lintian checks them.
 PACKAGE_PACKAGES=(dpkg-dev lintian)
 # A screen reader's view: the accessibility bus on a private session bus, on X

@@ -22,6 +22,7 @@ declare -A RUNS=(
     [fuzz_text_pane]=1500
     [fuzz_registry_hive]=6000
     [fuzz_text_files]=20000
+    [fuzz_openpgp_detection]=200000
 )
 # Scratch only: new inputs found here are dropped, so that no run depends on the last.
 GATE_RUNS="$FUZZ_BUILD_DIR/gate-runs"

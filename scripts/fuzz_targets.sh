@@ -2,7 +2,8 @@
 # options and their build in build-fuzz/ (clang with libFuzzer, ASan and UBSan).
 source scripts/setup.sh
 
-ALL_TARGETS=(fuzz_cipher fuzz_code_page fuzz_text_pane fuzz_registry_hive fuzz_text_files)
+ALL_TARGETS=(fuzz_cipher fuzz_code_page fuzz_text_pane fuzz_registry_hive fuzz_text_files
+    fuzz_openpgp_detection)
 FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 export UBSAN_OPTIONS=print_stacktrace=1
 # What a fuzz target is started under, if anything.

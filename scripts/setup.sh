@@ -7,7 +7,7 @@ BUILD_DIR=build
 BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
-    libsqlite3-dev libsodium-dev libbenchmark-dev libxcb1-dev
+    libsqlite3-dev libsodium-dev librnp-dev libbenchmark-dev libxcb1-dev
     fonts-liberation fonts-dejavu-core fonts-freefont-ttf
 )
 

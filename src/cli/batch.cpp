@@ -2,7 +2,7 @@
 
 #include "build_settings.h"
 #include "cipher/apply_cipher_to_codes.h"
-#include "cli/key_source.h"
+#include "cli/openpgp_run.h"
 #include "cli/progress_line.h"
 #include "cli/text_input.h"
 #include "cli/text_output.h"
@@ -50,9 +50,10 @@ bool sameFile(const QString& first, const QString& second) {
 
 class Batch {
 public:
-    Batch(const Request& request, Console& console, QByteArrayView keyCodes)
-        : request_(request), console_(console), keyCodes_(keyCodes),
-          progress_(console, request.inputs.size()) {}
+    Batch(const Request& request, Console& console, const RunKeys& keys)
+        : request_(request), console_(console),
+          keyCodes_(keys.codes ? keys.codes->view() : QByteArrayView()),
+          openPgp_(request, keys.password), progress_(console, request.inputs.size()) {}
 
     int run() {
         if (request_.outputDir && !QDir().mkpath(*request_.outputDir)) {
@@ -90,16 +91,21 @@ private:
             openOutput(output, console_, OutputRules{request_.force});
         if (!target)
             return fail(target.failure().reason);
+        // An OpenPGP message, or the text it holds, may have any byte: a code
+        // 0 is refused only once the key-walk cipher is known to take it.
+        const bool nulAnyway = request_.allowNul || request_.openPgp || request_.decrypting;
         Result<TextInput> text =
             TextInput::from(input == standardStream ? console_.input : file, inputName(input),
-                            InputRules{!request_.allowNul, console_.spoolLimit});
+                            InputRules{!nulAnyway, console_.spoolLimit});
         if (!text)
             return fail(text.failure().reason);
-        warnIfLongerThanAPane(input, text->length());
-        if ((*target)->streams() && !knownGood(input, *text))
+        const Result<bool> openPgp = takenByOpenPgp(*text);
+        if (!openPgp)
+            return fail(readReason(input, openPgp.failure().reason));
+        if (!(*openPgp ? transformWhole(input, output, *text, **target)
+                       : cipherKeyWalk(input, output, *text, **target))) {
             return false;
-        if (!pour(input, output, *text, **target))
-            return false;
+        }
         if (output != standardStream)
             writtenFrom_.insert(QFileInfo(output).absoluteFilePath(), input);
         return true;
@@ -115,6 +121,58 @@ private:
             return fail(QStringLiteral("«%1»: в «%2» уже записан результат для «%3»")
                             .arg(input, output, *earlier));
         }
+        return true;
+    }
+
+    Result<bool> takenByOpenPgp(TextInput& text) {
+        if (!request_.decrypting)
+            return request_.openPgp;
+        const Result<qint64> got = text.peek(block_.data(), blockSize);
+        if (!got)
+            return got.failure();
+        return openPgp_.takes(QByteArrayView(block_.data(), *got));
+    }
+
+    bool cipherKeyWalk(const QString& input, const QString& output, TextInput& text,
+                       TextOutput& target) {
+        warnIfLongerThanAPane(input, text.length());
+        if (target.streams() && !knownGood(input, text))
+            return false;
+        return pour(input, output, text, target);
+    }
+
+    // A message is made or opened whole before its first byte goes out, so
+    // nothing is written for one that fails its check.
+    bool transformWhole(const QString& input, const QString& output, TextInput& text,
+                        TextOutput& target) {
+        if (text.length() > openPgpInputLimit) {
+            return fail(QStringLiteral("%1 длиннее %2 МиБ: для OpenPGP вход читается в память "
+                                       "целиком, и больше программа не берёт")
+                            .arg(inputName(input), QString::number(openPgpInputLimit >> 20)));
+        }
+        QByteArray bytes(text.length(), Qt::Uninitialized);
+        if (const Result<qint64> got = text.read(bytes.data(), bytes.size()); !got)
+            return fail(readReason(input, got.failure().reason));
+        if (request_.decrypting) {
+            const Result<platform::WipedBuffer> literal = openPgp_.decrypt(bytes);
+            if (!literal)
+                return fail(
+                    QStringLiteral("%1: %2").arg(inputName(input), literal.failure().reason));
+            return writeWhole(output, QByteArrayView(literal->data(), qsizetype(literal->size())),
+                              target);
+        }
+        const Result<QByteArray> message = openPgp_.encrypt(bytes);
+        platform::wipe(bytes);
+        if (!message)
+            return fail(QStringLiteral("%1: %2").arg(inputName(input), message.failure().reason));
+        return writeWhole(output, *message, target);
+    }
+
+    bool writeWhole(const QString& output, QByteArrayView bytes, TextOutput& target) {
+        if (const Result<> written = target.write(bytes.data(), bytes.size()); !written)
+            return fail(writeReason(output, written.failure().reason));
+        if (const Result<> finished = target.finish(); !finished)
+            return fail(writeReason(output, finished.failure().reason));
         return true;
     }
 
@@ -180,6 +238,7 @@ private:
     Console& console_;
     // In the caller's wiped memory.
     const QByteArrayView keyCodes_;
+    const OpenPgpRun openPgp_;
     ProgressLine progress_;
     std::vector<char> block_ = std::vector<char>(blockSize);
     QHash<QString, QString> writtenFrom_;
@@ -224,12 +283,18 @@ int run(const QStringList& arguments, Console& console) {
         say(console, refused.failure().reason);
         return exitSomeFailed;
     }
-    const platform::Result<platform::SecretBytes> keyCodes = obtainKey(*request, console);
-    if (!keyCodes) {
-        say(console, keyCodes.failure().reason);
+    const Result<RunKeys> keys = obtainRunKeys(*request, console);
+    if (!keys) {
+        say(console, keys.failure().reason);
         return exitKeyUnavailable;
     }
-    return Batch(*request, console, keyCodes->view()).run();
+    if (request->openPgp) {
+        if (const Result<> allowed = openPgpKeyAllowed(*keys->password); !allowed) {
+            say(console, allowed.failure().reason);
+            return exitWrongUsage;
+        }
+    }
+    return Batch(*request, console, *keys).run();
 }
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "cli/openpgp_run.h"
+
 namespace cli {
 
 namespace {
@@ -36,6 +38,8 @@ platform::Result<> conflictIn(const Request& request, bool outputGiven) {
         return platform::Failure{
             QStringLiteral("стандартный ввод не может дать и ключ (--key-file -), и текст")};
     }
+    if (platform::Result<> openPgp = openPgpConflictIn(request); !openPgp)
+        return openPgp;
     if (request.outputDir && request.outputDir->isEmpty())
         return platform::Failure{QStringLiteral("у --output-dir пустое имя папки")};
     for (const QString& input : request.inputs) {
@@ -71,6 +75,7 @@ platform::Result<Request> parseCommandLine(const QStringList& arguments) {
                           .arg(arguments.first()));
     }
 
+    request.decrypting = arguments.first() == QLatin1String("decrypt");
     bool outputGiven = false;
     bool optionsEnded = false;
     for (qsizetype index = 1; index < arguments.size(); ++index) {
@@ -89,6 +94,10 @@ platform::Result<Request> parseCommandLine(const QStringList& arguments) {
         }
         if (argument == QLatin1String("--allow-nul")) {
             request.allowNul = true;
+            continue;
+        }
+        if (argument == QLatin1String("--openpgp") || argument == QLatin1String("--binary")) {
+            (argument == QLatin1String("--openpgp") ? request.openPgp : request.binary) = true;
             continue;
         }
         const QString option = argument == QLatin1String("-o") ? QStringLiteral("--output")
@@ -122,12 +131,15 @@ QString helpText() {
         "[ВХОД]\n"
         "  tainoslov-cli encrypt|decrypt [--key-file ФАЙЛ] --output-dir ПАПКА [--force] "
         "[--allow-nul] ВХОД...\n"
+        "  tainoslov-cli encrypt --openpgp [--binary] [--key-file ФАЙЛ] [-o ВЫХОД] [--force] "
+        "[--] [ВХОД]\n"
         "  tainoslov-cli --help\n"
         "  tainoslov-cli --version\n"
         "\n"
         "Шифрует и дешифрует текстовые файлы тем же шифром, кодовой страницей и ключом,\n"
         "что и окно программы Тайнослов: файл, сделанный одним, читает другое байт в байт.\n"
-        "encrypt и decrypt — одно и то же действие: шифр обратен сам себе.\n"
+        "encrypt и decrypt — одно и то же действие: шифр обратен сам себе\n"
+        "(с OpenPGP — разные).\n"
         "\n"
         "Без ВХОДА или с «-» текст берётся со стандартного ввода, без --output или с «-»\n"
         "результат идёт на стандартный вывод (но не на терминал). Вход неизвестной длины\n"
@@ -150,12 +162,21 @@ QString helpText() {
         "                      шифр на терминал.\n"
         "  --allow-nul         обрабатывать и текст со знаками с кодом 0 (дешифрование\n"
         "                      их не вернёт).\n"
+        "  --openpgp           стойкое шифрование: сообщение OpenPGP с паролем, которое\n"
+        "                      открывает gpg -d; байты входа шифруются как есть. Паролем\n"
+        "                      служат байты файла ключа без одного конечного перевода\n"
+        "                      строки, иначе текст ключа в UTF-8; ключ по умолчанию не\n"
+        "                      годится. decrypt узнаёт такое сообщение сам и возвращает\n"
+        "                      байты без изменений. Такой вход читается в память целиком,\n"
+        "                      не больше 256 МиБ.\n"
+        "  --binary            с --openpgp: двоичное сообщение вместо текстового.\n"
         "  --                  дальше только входы, даже с «-» в начале имени.\n"
         "  -h, --help          показать эту справку.\n"
         "  --version           показать версию.\n"
         "\n"
-        "Код выхода: 0 — всё сделано, 1 — какой-то вход не обработан, 2 — неверный вызов.\n"
-        "3 — ключ не удалось прочитать или он отвергнут.\n"
+        "Код выхода: 0 — всё сделано, 1 — какой-то вход не обработан, 2 — неверный вызов\n"
+        "или ключ по умолчанию для --openpgp, 3 — ключ не удалось прочитать или он\n"
+        "отвергнут.\n"
         "Подробнее: man tainoslov-cli\n");
 }
 

@@ -12,6 +12,11 @@ namespace cli {
 struct Request {
     enum class Kind { cipher, help, version };
     Kind kind = Kind::cipher;
+    // decrypt rather than encrypt: the same for the key-walk cipher, not for OpenPGP.
+    bool decrypting = false;
+    // encrypt writes OpenPGP messages, armoured unless binary.
+    bool openPgp = false;
+    bool binary = false;
     // "-" is standard input; none means the stored key.
     std::optional<QString> keyFile;
     // "-" is standard output.

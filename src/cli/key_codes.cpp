@@ -109,4 +109,23 @@ SecretBytes keyCodesOf(const QString& key, const platform::CodePage& page) {
     return codes;
 }
 
+SecretBytes utf8Of(const SecretBytes& codes, const platform::CodePage& page) {
+    // No character of a single-byte code page lies beyond the basic plane.
+    SecretBytes utf8(codes.size() * 3);
+    for (const char code : codes.view()) {
+        const char16_t unit = page.unitOf(std::uint8_t(code));
+        if (unit < 0x80) {
+            utf8.append(std::uint8_t(unit));
+        } else if (unit < 0x800) {
+            utf8.append(std::uint8_t(0xC0 | (unit >> 6)));
+            utf8.append(std::uint8_t(0x80 | (unit & 0x3F)));
+        } else {
+            utf8.append(std::uint8_t(0xE0 | (unit >> 12)));
+            utf8.append(std::uint8_t(0x80 | ((unit >> 6) & 0x3F)));
+            utf8.append(std::uint8_t(0x80 | (unit & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
 } // namespace cli

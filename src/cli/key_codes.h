@@ -20,4 +20,8 @@ platform::Result<platform::SecretBytes> keyCodesOf(QByteArrayView bytes,
 // A key the window keeps as text, coded as the window's cipher codes it.
 platform::SecretBytes keyCodesOf(const QString& key, const platform::CodePage& page);
 
+// The key's text in UTF-8, as other programs take a password: each code as the
+// code page's character.
+platform::SecretBytes utf8Of(const platform::SecretBytes& codes, const platform::CodePage& page);
+
 } // namespace cli

@@ -180,35 +180,12 @@ Result<SecretBytes> bytesOfFile(const QString& path, Console& console) {
     return bytes;
 }
 
-Result<SecretBytes> keyBytes(const QString& path, Console& console) {
-    if (path == standardStream)
-        return lineFromInput(console);
-    return bytesOfFile(path, console);
-}
-
 void dropLineEnd(SecretBytes& bytes) {
     const QByteArrayView text = bytes.view();
     if (text.endsWith("\r\n"))
         bytes.resize(bytes.size() - 2);
     else if (text.endsWith('\n'))
         bytes.resize(bytes.size() - 1);
-}
-
-Result<SecretBytes> keyFromFile(const QString& path, Console& console) {
-    Result<SecretBytes> bytes = keyBytes(path, console);
-    if (!bytes)
-        return bytes.failure();
-    if (bytes->isFull())
-        return tooLong(path);
-    dropLineEnd(*bytes);
-    if (bytes->size() == 0)
-        return Failure{keyName(path) + QStringLiteral(" пуст")};
-    Result<SecretBytes> codes = keyCodesOf(bytes->view(), platform::CodePage::active());
-    if (!codes)
-        return Failure{keyName(path) + QStringLiteral(": ") + codes.failure().reason};
-    if (codes->size() > longestKey)
-        return tooLong(path);
-    return codes;
 }
 
 // Read only: the command line creates, moves and repairs nothing in the
@@ -233,10 +210,37 @@ Result<SecretBytes> keyInForceInTheWindow(Console& console) {
 
 } // namespace
 
+Result<SecretBytes> keyFileBytes(const QString& path, Console& console) {
+    if (path == standardStream)
+        return lineFromInput(console);
+    return bytesOfFile(path, console);
+}
+
+Failure emptyKey(const QString& path) {
+    return Failure{keyName(path) + QStringLiteral(" пуст")};
+}
+
+Result<SecretBytes> keyCodesOfFile(const QString& path, SecretBytes bytes) {
+    if (bytes.isFull())
+        return tooLong(path);
+    dropLineEnd(bytes);
+    if (bytes.size() == 0)
+        return emptyKey(path);
+    Result<SecretBytes> codes = keyCodesOf(bytes.view(), platform::CodePage::active());
+    if (!codes)
+        return Failure{keyName(path) + QStringLiteral(": ") + codes.failure().reason};
+    if (codes->size() > longestKey)
+        return tooLong(path);
+    return codes;
+}
+
 Result<SecretBytes> obtainKey(const Request& request, Console& console) {
-    if (request.keyFile)
-        return keyFromFile(*request.keyFile, console);
-    return keyInForceInTheWindow(console);
+    if (!request.keyFile)
+        return keyInForceInTheWindow(console);
+    Result<SecretBytes> bytes = keyFileBytes(*request.keyFile, console);
+    if (!bytes)
+        return bytes.failure();
+    return keyCodesOfFile(*request.keyFile, std::move(*bytes));
 }
 
 } // namespace cli

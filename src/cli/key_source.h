@@ -9,6 +9,18 @@
 
 namespace cli {
 
+// A key file's bytes as they are, in wiped memory: at most one byte more than
+// the longest key's, so that a file that never ends is told from a key. "-" is
+// one line of standard input, typed without echo at a terminal.
+platform::Result<platform::SecretBytes> keyFileBytes(const QString& path, Console& console);
+
+// The codes of the key keyFileBytes read from path: without one final line
+// break, refused when empty, too long or not a key the code page can hold.
+platform::Result<platform::SecretBytes> keyCodesOfFile(const QString& path,
+                                                       platform::SecretBytes bytes);
+
+platform::Failure emptyKey(const QString& path);
+
 // The key's codes in the code page, in wiped memory. Fails, with a reason
 // ready for the user, when there is no usable key.
 platform::Result<platform::SecretBytes> obtainKey(const Request& request, Console& console);

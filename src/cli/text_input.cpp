@@ -116,10 +116,25 @@ Result<qint64> TextInput::firstNul(std::vector<char>& block) {
             return seen + nul;
         seen += *got;
     }
+    if (const Result<> rewound = rewind(); !rewound)
+        return rewound.failure();
+    return 0;
+}
+
+Result<qint64> TextInput::peek(char* buffer, qint64 capacity) {
+    const Result<qint64> got = read(buffer, capacity);
+    if (!got)
+        return got;
+    if (const Result<> rewound = rewind(); !rewound)
+        return rewound.failure();
+    return got;
+}
+
+Result<> TextInput::rewind() {
     if (!device_->seek(start_))
         return Failure{device_->errorString()};
     read_ = 0;
-    return 0;
+    return {};
 }
 
 qint64 firstNul(const char* codes, qint64 length) {

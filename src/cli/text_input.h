@@ -36,6 +36,8 @@ public:
 
     // The next bytes of the text, at most capacity; 0 at its end.
     platform::Result<qint64> read(char* buffer, qint64 capacity);
+    // The text's first bytes, at most capacity, left to be read again.
+    platform::Result<qint64> peek(char* buffer, qint64 capacity);
     // The 1-based place of the first code 0 of the rest of the text, read into
     // block, or 0 when it has none; reading then starts again at the text's
     // first byte.
@@ -43,6 +45,7 @@ public:
 
 private:
     TextInput(QIODevice& device, qint64 length, bool checked, std::unique_ptr<QFile> spool);
+    platform::Result<> rewind();
 
     std::unique_ptr<QFile> spool_;
     QIODevice* device_;

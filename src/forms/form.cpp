@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <algorithm>
 
@@ -210,8 +211,9 @@ void Form::keyPressEvent(QKeyEvent* event) {
         cancelButton_->click();
         return;
     }
-    // Enter presses the button that has the focus, else the default one.
-    if (auto* focused = qobject_cast<QAbstractButton*>(focusWidget()); enter && focused) {
+    // Enter presses the command button that has the focus, else the default
+    // one; a check box with the focus is not toggled by it.
+    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); enter && focused) {
         focused->click();
         return;
     }

@@ -5,6 +5,7 @@
 #include "forms/text_field.h"
 #include "forms/twips.h"
 #include "key_dialog/current_key.h"
+#include "key_dialog/openpgp_choice.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/executable_name.h"
@@ -65,7 +66,8 @@ void tellKeyNotStored(QWidget* owner, const platform::Failure& failure, bool atE
 Form2::Form2() : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Ключ"));
     const float perPixel = forms::twipsPerPixel(*this);
-    setFixedSize(forms::twipsToPixels(2505, perPixel), forms::twipsToPixels(1095, perPixel));
+    // The check box's row below the buttons adds 360 to the height.
+    setFixedSize(forms::twipsToPixels(2505, perPixel), forms::twipsToPixels(1455, perPixel));
     setCloseOnlyFrame();
     createControls();
 }
@@ -93,6 +95,16 @@ void Form2::createControls() {
     setCancelButton(Command1[1]);
     QWidget::setTabOrder(Text1, Command1[0]);
     QWidget::setTabOrder(Command1[0], Command1[1]);
+    createOpenPgpBox();
+}
+
+void Form2::createOpenPgpBox() {
+    Check1 = new forms::CheckBox(QStringLiteral("OpenPGP"), this);
+    Check1->moveTwips(285, 1020, 1935, 255);
+    const QString meaning = QStringLiteral("Стойкое шифрование: сообщение OpenPGP");
+    Check1->setToolTip(meaning);
+    Check1->setAccessibleDescription(meaning);
+    QWidget::setTabOrder(Command1[1], Check1);
 }
 
 void Form2::Form_Load() {
@@ -109,6 +121,8 @@ void Form2::Form_Load() {
         LoadKey();
     else if (disposition == settings::REG_CREATED_NEW_KEY)
         rememberStored(CurrentKey);
+    OpenPgpInForce = loadOpenPgpChoice(KeyRegPath);
+    Check1->setChecked(OpenPgpInForce);
 }
 
 void Form2::LoadKey() {
@@ -163,15 +177,24 @@ void Form2::Command1_Click(std::int16_t Index) {
             if (const platform::Result<> stored = SaveKey(); !stored)
                 tellKeyNotStored(this, stored.failure(), false);
         }
+        takeOpenPgpChoice();
         hide();
         break;
     case 1:
         showInField(CurrentKey);
+        Check1->setChecked(OpenPgpInForce);
         hide();
         break;
     default:
         break;
     }
+}
+
+void Form2::takeOpenPgpChoice() {
+    if (Check1->isChecked() == OpenPgpInForce)
+        return;
+    OpenPgpInForce = Check1->isChecked();
+    saveOpenPgpChoice(KeyRegPath, OpenPgpInForce);
 }
 
 void Form2::Form_DblClick() {

@@ -2,6 +2,7 @@
 // is read from and written to the settings hive between runs.
 #pragma once
 
+#include "forms/check_box.h"
 #include "forms/command_button.h"
 #include "forms/form.h"
 #include "forms/text_field.h"
@@ -24,6 +25,8 @@ public:
 
     forms::TextField* Text1 = nullptr;
     std::array<forms::CommandButton*, 2> Command1{};
+    // «OpenPGP»: the cipher command writes OpenPGP messages.
+    forms::CheckBox* Check1 = nullptr;
 
     // 0 is OK, 1 is Отмена; any other index does nothing.
     void Command1_Click(std::int16_t Index);
@@ -40,6 +43,8 @@ protected:
 
 private:
     void createControls();
+    void createOpenPgpBox();
+    void takeOpenPgpChoice();
     void LoadKey();
     platform::Result<> SaveKey();
     bool differsFromStored() const;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace forms {
 class PictureButton;
@@ -75,6 +76,12 @@ private:
     void Text1_GotFocus();
     void Text2_GotFocus();
     void encryptOrDecrypt();
+    bool cipherIsOpenPgp(const forms::TextPane& source) const;
+    void runOpenPgp(forms::TextPane& source, forms::TextPane& target);
+    bool refusesTheDefaultKeyForOpenPgp();
+    // The pane's new text; none when the run failed and said why.
+    std::optional<QString> encryptOpenPgp(const QString& text);
+    std::optional<QString> decryptOpenPgp(const QString& armour);
     forms::TextPane& currentPaneControl() const;
     void applyFocusRule();
 

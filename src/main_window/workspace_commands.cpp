@@ -104,6 +104,10 @@ void Form1::encryptOrDecrypt() {
     } else {
         return;
     }
+    if (!source->text().isEmpty() && cipherIsOpenPgp(*source)) {
+        runOpenPgp(*source, *target);
+        return;
+    }
     if (source->text().isEmpty() ||
         !text_files::agreesToLoseCharacters(*this, source->text(), text_files::Passage::cipher)) {
         focusIfVisible(*source);

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <sodium.h>
 #include <utility>
@@ -23,6 +24,14 @@ std::uint8_t* allocateGuarded(qsizetype capacity) {
 
 SecretBytes::SecretBytes(qsizetype capacity)
     : bytes_(allocateGuarded(capacity)), capacity_(capacity) {}
+
+SecretBytes SecretBytes::copyOf(QByteArrayView bytes) {
+    SecretBytes copy(bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(copy.bytes_, bytes.data(), std::size_t(bytes.size()));
+    copy.size_ = bytes.size();
+    return copy;
+}
 
 SecretBytes::~SecretBytes() {
     // sodium_free wipes the whole allocation before it unmaps it.
@@ -47,6 +56,13 @@ void SecretBytes::resize(qsizetype size) {
         sodium_memzero(bytes_ + size, std::size_t(size_ - size));
     size_ = size;
 }
+
+template <typename T> void WipingAllocator<T>::deallocate(T* pointer, std::size_t count) {
+    sodium_memzero(pointer, count * sizeof(T));
+    std::allocator<T>().deallocate(pointer, count);
+}
+
+template struct WipingAllocator<char>;
 
 void wipe(void* bytes, std::size_t size) {
     sodium_memzero(bytes, size);

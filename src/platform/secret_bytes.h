@@ -1,5 +1,6 @@
 // Bytes of a secret, such as a key, in memory of their own: kept out of swap,
-// fenced by guard pages, and wiped before it is given back.
+// fenced by guard pages, and wiped before it is given back; and a buffer that
+// grows for a secret whose size is known only at its end.
 #pragma once
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +17,8 @@ class SecretBytes {
 public:
     // Room for capacity bytes, none of them in use yet.
     explicit SecretBytes(qsizetype capacity);
+    // Exactly as many as bytes holds, all in use.
+    static SecretBytes copyOf(QByteArrayView bytes);
     ~SecretBytes();
     SecretBytes(SecretBytes&& other) noexcept;
     SecretBytes& operator=(SecretBytes&& other) noexcept;
@@ -35,6 +40,20 @@ private:
     qsizetype size_ = 0;
     qsizetype capacity_;
 };
+
+// Ordinary heap memory, wiped when it is given back: for a secret that grows as
+// it comes, too large and too unpredictable for guarded pages.
+template <typename T> struct WipingAllocator {
+    using value_type = T;
+    WipingAllocator() = default;
+    template <typename U> WipingAllocator(const WipingAllocator<U>&) {}
+    T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+    void deallocate(T* pointer, std::size_t count);
+    friend bool operator==(const WipingAllocator&, const WipingAllocator&) { return true; }
+};
+
+// Every block it outgrows is wiped as it moves on, and the last when it goes.
+using WipedBuffer = std::vector<char, WipingAllocator<char>>;
 
 // For buffers a secret passed through that the program does not allocate itself.
 void wipe(void* bytes, std::size_t size);

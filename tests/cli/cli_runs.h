@@ -6,6 +6,7 @@
 #include "cli/batch.h"
 #include "platform/code_page.h"
 #include "platform/executable_name.h"
+#include "process_run.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -88,18 +89,9 @@ inline Run runProgram(const QStringList& arguments, const QByteArray& input = {}
     QProcess program;
     if (!outputFile.isEmpty())
         program.setStandardOutputFile(outputFile);
-    program.start(QStringLiteral(TAINOSLOV_CLI), arguments);
-    Run run;
-    if (!program.waitForStarted(30000))
-        return run;
-    program.write(input);
-    program.closeWriteChannel();
-    if (!program.waitForFinished(60000))
-        return run;
-    run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    run.output = program.readAllStandardOutput();
-    run.errors = QString::fromUtf8(program.readAllStandardError());
-    return run;
+    const test_support::ProcessRun run =
+        test_support::runProcess(program, QStringLiteral(TAINOSLOV_CLI), arguments, input);
+    return {run.status, run.output, QString::fromUtf8(run.errors)};
 }
 
 // What a terminal showed while the user typed into it, and the program's end.

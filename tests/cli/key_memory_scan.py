@@ -29,6 +29,10 @@ def readable_mappings(pid):
             # The kernel's own pages cannot be read through the process.
             if fields[1][0] != "r" or name.startswith(("[vvar", "[vsyscall")):
                 continue
+            # Code and constants of the program and its libraries: nothing is
+            # ever written there, and their messages share words with the key.
+            if fields[1][1] != "w" and name.startswith("/"):
+                continue
             start, end = (int(bound, 16) for bound in fields[0].split("-"))
             yield start, end, name
 

@@ -7,6 +7,7 @@
 #include "forms/message_boxes.h"
 #include "key_dialog/current_key.h"
 #include "key_dialog/form2.h"
+#include "key_dialog/openpgp_choice.h"
 #include "lock_holders.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
@@ -81,15 +82,15 @@ struct RawValue {
     bool operator==(const RawValue&) const = default;
 };
 
-std::optional<RawValue> storedValue() {
+std::optional<RawValue> storedValue(const QByteArray& name = valueName()) {
     HiveKey key = 0;
     RawValue value;
     std::uint32_t size = 0;
     RegistryHive::openKey(settings::HKEY_CURRENT_USER, ansi(keyPath()), &key);
-    HiveStatus status = RegistryHive::queryValue(key, valueName(), &value.type, nullptr, &size);
+    HiveStatus status = RegistryHive::queryValue(key, name, &value.type, nullptr, &size);
     value.bytes.resize(size);
     if (status == HiveStatus::success)
-        status = RegistryHive::queryValue(key, valueName(), nullptr, value.bytes.data(), &size);
+        status = RegistryHive::queryValue(key, name, nullptr, value.bytes.data(), &size);
     RegistryHive::closeKey(key);
     if (status != HiveStatus::success)
         return std::nullopt;
@@ -237,6 +238,7 @@ private slots:
         qputenv("XDG_DATA_HOME", QDir(folders_->path()).filePath("data").toUtf8());
         hooks_.emplace();
         CurrentKey = QStringLiteral("set by no load");
+        key_dialog::OpenPgpInForce = true;
         recordedMessages().clear();
     }
 
@@ -254,7 +256,7 @@ private slots:
         Forms::Load(dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Ключ"));
         QCOMPARE(dialog.clientWidthTwips(), 2505.0f);
-        QCOMPARE(dialog.clientHeightTwips(), 1095.0f);
+        QCOMPARE(dialog.clientHeightTwips(), 1455.0f);
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         const Qt::WindowFlags flags = dialog.windowFlags();
         for (const Qt::WindowType hint :
@@ -273,9 +275,113 @@ private slots:
             QTest::keyClick(shown.Command1[0], Qt::Key_Tab);
             QCOMPARE(shown.focusWidget(), shown.Command1[1]);
             QTest::keyClick(shown.Command1[1], Qt::Key_Tab);
+            QCOMPARE(shown.focusWidget(), shown.Check1);
+            QTest::keyClick(shown.Check1, Qt::Key_Tab);
             QCOMPARE(shown.focusWidget(), shown.Text1);
             clickCancel(shown);
         });
+    }
+
+    // A row of its own below the buttons; the other controls keep their places.
+    void theOpenPgpBoxSitsBelowTheButtons() {
+        Form2 dialog;
+        Forms::Load(dialog);
+        QCOMPARE(dialog.Check1->text(), QStringLiteral("OpenPGP"));
+        const QString meaning = QStringLiteral("Стойкое шифрование: сообщение OpenPGP");
+        QCOMPARE(dialog.Check1->toolTip(), meaning);
+        QCOMPARE(dialog.Check1->accessibleDescription(), meaning);
+        QCOMPARE(dialog.width(), 167);
+        const auto placeOf = [](const forms::TwipsControl& control) {
+            return QList<float>{control.leftTwips(), control.topTwips(), control.widthTwips(),
+                                control.heightTwips()};
+        };
+        QCOMPARE(placeOf(*dialog.Text1), (QList<float>{135, 120, 2235, 315}));
+        QCOMPARE(placeOf(*dialog.Command1[0]), (QList<float>{285, 600, 915, 315}));
+        QCOMPARE(placeOf(*dialog.Command1[1]), (QList<float>{1305, 600, 915, 315}));
+        QCOMPARE(placeOf(*dialog.Check1), (QList<float>{285, 1020, 1935, 255}));
+        QVERIFY(dialog.Check1->geometry().bottom() < dialog.height());
+        QVERIFY(!dialog.Check1->isChecked());
+        QVERIFY(!key_dialog::OpenPgpInForce);
+    }
+
+    void theOpenPgpChoiceGoesWithTheKey_data() {
+        QTest::addColumn<DialogAction>("answer");
+        QTest::addColumn<bool>("inForce");
+        const auto tickThen = [](const DialogAction& then) {
+            return DialogAction([then](Form2& shown) {
+                shown.Check1->setFocus();
+                QTest::keyClick(shown.Check1, Qt::Key_Space);
+                QVERIFY(shown.Check1->isChecked());
+                then(shown);
+            });
+        };
+        QTest::newRow("Space, then OK") << tickThen(clickOk) << true;
+        QTest::newRow("Space, then Enter on the box")
+            << tickThen([](Form2& shown) { QTest::keyClick(shown.Check1, Qt::Key_Return); })
+            << true;
+        QTest::newRow("Space, then Отмена") << tickThen(clickCancel) << false;
+        QTest::newRow("Space, then Esc")
+            << tickThen([](Form2& shown) { QTest::keyClick(shown.Check1, Qt::Key_Escape); })
+            << false;
+        QTest::newRow("Space, then OK with an empty field") << tickThen([](Form2& shown) {
+            clearField(shown);
+            clickOk(shown);
+            QVERIFY(shown.isVisible());
+            clickCancel(shown);
+        }) << false;
+    }
+
+    void theOpenPgpChoiceGoesWithTheKey() {
+        QFETCH(DialogAction, answer);
+        QFETCH(bool, inForce);
+        Form2 dialog;
+        Forms::Load(dialog);
+        showAndAnswer(dialog, answer);
+        QCOMPARE(key_dialog::OpenPgpInForce, inForce);
+        QCOMPARE(dialog.Check1->isChecked(), inForce);
+        const std::optional<RawValue> stored = storedValue("OpenPGP");
+        if (inForce) {
+            QVERIFY(stored);
+            QCOMPARE(stored->type, settings::REG_DWORD);
+        } else {
+            QVERIFY(!stored);
+        }
+
+        Forms::Unload(dialog);
+        Form2 nextRun;
+        Forms::Load(nextRun);
+        QCOMPARE(key_dialog::OpenPgpInForce, inForce);
+        QCOMPARE(nextRun.Check1->isChecked(), inForce);
+    }
+
+    void cancelPutsBackTheOpenPgpChoiceInForce() {
+        Form2 ticking;
+        Forms::Load(ticking);
+        showAndAnswer(ticking, [](Form2& shown) {
+            shown.Check1->click();
+            clickOk(shown);
+        });
+        Form2 dialog;
+        Forms::Load(dialog);
+        QVERIFY(dialog.Check1->isChecked());
+        showAndAnswer(dialog, [](Form2& shown) {
+            shown.Check1->click();
+            QVERIFY(!shown.Check1->isChecked());
+            clickCancel(shown);
+        });
+        QVERIFY(key_dialog::OpenPgpInForce);
+        QVERIFY(dialog.Check1->isChecked());
+        showAndAnswer(dialog, [](Form2& shown) {
+            shown.Check1->click();
+            clickOk(shown);
+        });
+        QVERIFY(!key_dialog::OpenPgpInForce);
+        Form2 nextRun;
+        Forms::Load(nextRun);
+        QVERIFY(!nextRun.Check1->isChecked());
+        QCOMPARE(settings::GetDwordValue(settings::HKEY_CURRENT_USER, keyPath(),
+                                         QStringLiteral("OpenPGP")),
+                 0);
     }
 
     // Nothing is stored until the user confirms a key, not even at the end.
@@ -668,6 +774,7 @@ private slots:
         QCOMPARE(storedProtectedKey(), std::optional<QString>(oldKey));
 
         CurrentKey = QStringLiteral("set by no load");
+        key_dialog::OpenPgpInForce = true;
         showAndAnswer(dialog, [](Form2& shown) {
             QVERIFY(shown.isLoaded());
             QCOMPARE(CurrentKey, oldKey);

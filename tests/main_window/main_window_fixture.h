@@ -7,9 +7,12 @@
 #include "forms/picture_button.h"
 #include "forms/text_pane.h"
 #include "main_window/form1.h"
+#include "main_window/window_texts.h"
 
 #include <QTest>
+#include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace test_support {
 
@@ -50,5 +53,41 @@ private:
     std::unique_ptr<main_window::Form1> window_;
     bool active_ = false;
 };
+
+// The ways a run is interrupted from inside it: a button, or Esc when none.
+inline void addRunInterruptions() {
+    using main_window::Command;
+    QTest::addColumn<std::optional<Command>>("button");
+    QTest::newRow("stop button") << std::optional(Command::stop);
+    QTest::newRow("exit button") << std::optional(Command::exit);
+    QTest::newRow("Esc") << std::optional<Command>();
+    QTest::newRow("a second encryption into the same pane")
+        << std::optional(Command::encryptOrDecrypt);
+}
+
+// Encrypts the source pane and interrupts the run from inside it; every
+// interruption leaves the encrypted pane empty and current, the pointer back
+// and the window open.
+inline void checkInterruptedEncryption(const OpenMainWindow& window,
+                                       std::optional<main_window::Command> button) {
+    using main_window::Command;
+    bool runningWhenInterrupted = false;
+    QTimer::singleShot(0, &*window, [&] {
+        runningWhenInterrupted = window->running();
+        if (button)
+            window.click(*button);
+        else
+            QTest::keyClick(&*window, Qt::Key_Escape);
+    });
+    window.click(Command::encryptOrDecrypt);
+    QVERIFY(runningWhenInterrupted);
+    QCOMPARE(window->Text2->text(), QString());
+    QVERIFY(!window->running());
+    QCOMPARE(window->mousePointer(), forms::pointerDefault);
+    QVERIFY(window->Text2->hasFocus());
+    QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
+             main_window::decryptTip.toString());
+    QVERIFY(window->isLoaded());
+}
 
 } // namespace test_support

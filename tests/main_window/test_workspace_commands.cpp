@@ -134,37 +134,12 @@ private slots:
         QVERIFY(!window->running());
     }
 
-    void interruptionsDuringARun_data() {
-        QTest::addColumn<std::optional<Command>>("button");
-        QTest::newRow("stop button") << std::optional(Command::stop);
-        QTest::newRow("exit button") << std::optional(Command::exit);
-        QTest::newRow("Esc") << std::optional<Command>();
-        QTest::newRow("a second encryption into the same pane")
-            << std::optional(Command::encryptOrDecrypt);
-    }
-
-    // Every one of them leaves the run's target pane empty and current.
+    void interruptionsDuringARun_data() { test_support::addRunInterruptions(); }
     void interruptionsDuringARun() {
         QFETCH(std::optional<Command>, button);
         OpenMainWindow window;
         window->Text1->setText(QString(500, u'x'));
-        bool runningWhenInterrupted = false;
-        QTimer::singleShot(0, &*window, [&] {
-            runningWhenInterrupted = window->running();
-            if (button)
-                window.click(*button);
-            else
-                QTest::keyClick(&*window, Qt::Key_Escape);
-        });
-        window.click(Command::encryptOrDecrypt);
-        QVERIFY(runningWhenInterrupted);
-        QCOMPARE(window->Text2->text(), QString());
-        QVERIFY(!window->running());
-        QCOMPARE(window->mousePointer(), forms::pointerDefault);
-        QVERIFY(window->Text2->hasFocus());
-        QCOMPARE(window->commandButton(Command::encryptOrDecrypt)->toolTip(),
-                 decryptTip.toString());
-        QVERIFY(window->isLoaded());
+        test_support::checkInterruptedEncryption(window, button);
         QCOMPARE(hooks_->programEnds(), 0);
     }
 

@@ -1,0 +1,16 @@
+// Whether the cipher command writes OpenPGP messages: the key dialog's check
+// box, kept in the hive beside the key.
+#pragma once
+
+#include <QString>
+
+namespace key_dialog {
+
+// Only the key dialog changes it, together with the key in force.
+extern bool OpenPgpInForce;
+
+// Off when nothing is stored under the key's registry path.
+bool loadOpenPgpChoice(const QString& keyRegPath);
+void saveOpenPgpChoice(const QString& keyRegPath, bool openPgp);
+
+} // namespace key_dialog
