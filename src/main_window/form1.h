@@ -15,8 +15,12 @@ class PictureButton;
 class SeparatorLine;
 class SplitterBar;
 class StatusLabel;
-class TextPane;
+class TextPaneControl;
 } // namespace forms
+
+namespace pane {
+class TextPane;
+} // namespace pane
 
 namespace main_window {
 
@@ -43,8 +47,8 @@ public:
     std::array<forms::PictureButton*, buttonCount> Command1{};
     std::array<forms::SeparatorLine*, separatorCount> Line1{};
     std::array<forms::SeparatorLine*, separatorCount> Line2{};
-    forms::TextPane* Text1 = nullptr;
-    forms::TextPane* Text2 = nullptr;
+    forms::TextPaneControl* Text1 = nullptr;
+    forms::TextPaneControl* Text2 = nullptr;
     forms::StatusLabel* LabelStatus = nullptr;
     forms::SplitterBar* Image1 = nullptr;
 
@@ -75,7 +79,7 @@ private:
     void Text1_GotFocus();
     void Text2_GotFocus();
     void encryptOrDecrypt();
-    forms::TextPane& currentPaneControl() const;
+    pane::TextPane& currentPaneControl() const;
     void applyFocusRule();
 
     void Command1_MouseMove(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,

@@ -5,8 +5,9 @@
 
 #include "forms/form.h"
 #include "forms/picture_button.h"
-#include "forms/text_pane.h"
+#include "forms/text_pane_control.h"
 #include "main_window/form1.h"
+#include "pane/text_pane.h"
 
 #include <QTest>
 #include <memory>
@@ -42,7 +43,7 @@ public:
     void click(main_window::Command command) const {
         QTest::mouseClick(window_->commandButton(command), Qt::LeftButton);
     }
-    void clickInto(forms::TextPane* pane) const {
+    void clickInto(pane::TextPane* pane) const {
         QTest::mouseClick(pane->viewport(), Qt::LeftButton);
     }
 
