@@ -5,7 +5,7 @@
 // painted, as a cipher run ends.
 #include "exposed_window.h"
 #include "forms/form.h"
-#include "forms/text_pane.h"
+#include "forms/text_pane_control.h"
 #include "full_pane_texts.h"
 #include "headless_benchmark_main.h"
 #include "main_window/form1.h"

@@ -4,9 +4,9 @@
 // page and in UTF-8. Reading tells UTF-8 apart, so the cipher's text is the slow case.
 #include "exposed_window.h"
 #include "forms/form.h"
-#include "forms/text_pane.h"
 #include "full_pane_texts.h"
 #include "headless_benchmark_main.h"
+#include "pane/text_pane.h"
 #include "platform/file_text.h"
 #include "text_files/text_files.h"
 
@@ -18,7 +18,7 @@ namespace {
 struct FullPaneOnWindow {
     QTemporaryDir folder;
     forms::Form window;
-    forms::TextPane* pane = new forms::TextPane(&window);
+    pane::TextPane* pane = new pane::TextPane(&window);
     QString path = folder.filePath(QStringLiteral("full.txt"));
 
     FullPaneOnWindow(const QString& text, platform::FileEncoding encoding) {
@@ -34,7 +34,7 @@ void BM_WriteTextFileFullPane(benchmark::State& state, QString (*text)(),
         if (!text_files::WriteTextFile(fixture.window, *fixture.pane, fixture.path))
             state.SkipWithError("writing failed");
     }
-    state.SetBytesProcessed(state.iterations() * forms::TextPane::maxLength);
+    state.SetBytesProcessed(state.iterations() * pane::TextPane::maxLength);
 }
 BENCHMARK_CAPTURE(BM_WriteTextFileFullPane, cipher_like, cipherLikeText,
                   platform::FileEncoding::codePage)
@@ -61,7 +61,7 @@ void BM_ReadTextFilePaintFullPane(benchmark::State& state, QString (*text)(),
             state.SkipWithError("reading failed");
         fixture.pane->viewport()->repaint();
     }
-    state.SetBytesProcessed(state.iterations() * forms::TextPane::maxLength);
+    state.SetBytesProcessed(state.iterations() * pane::TextPane::maxLength);
 }
 BENCHMARK_CAPTURE(BM_ReadTextFilePaintFullPane, cipher_like, cipherLikeText,
                   platform::FileEncoding::codePage)

@@ -10,10 +10,10 @@
 // such as the rest of the rows the pane scans while the program waits, is not
 // measured.
 #include "exposed_window.h"
-#include "forms/exact_text.h"
-#include "forms/text_pane.h"
 #include "full_pane_texts.h"
 #include "headless_benchmark_main.h"
+#include "pane/exact_text.h"
+#include "pane/text_pane.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -103,7 +103,7 @@ public:
     bool exposed = false;
 };
 
-struct PaneSubject : Shown<forms::TextPane> {
+struct PaneSubject : Shown<pane::TextPane> {
     void set(const QString& text) { editor->setText(text); }
     QString read() const { return editor->text(); }
     void moveTo(int position) { editor->setSelection(position, position); }
@@ -113,7 +113,7 @@ struct PaneSubject : Shown<forms::TextPane> {
     void putOnClipboard(const QString& text) {
         auto* data = new QMimeData;
         data->setText(text);
-        data->setData(forms::TextPane::exactTextMimeType,
+        data->setData(pane::TextPane::exactTextMimeType,
                       QByteArray(reinterpret_cast<const char*>(text.utf16()),
                                  text.size() * qsizetype(sizeof(char16_t))));
         QGuiApplication::clipboard()->setMimeData(data);
@@ -122,7 +122,7 @@ struct PaneSubject : Shown<forms::TextPane> {
 
 struct PlainTextEditSubject : Shown<QPlainTextEdit> {
     PlainTextEditSubject() {
-        const forms::TextPane pane;
+        const pane::TextPane pane;
         editor->setFont(pane.font());
         editor->setPalette(pane.palette());
         editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -131,8 +131,8 @@ struct PlainTextEditSubject : Shown<QPlainTextEdit> {
     // take every lone CR and LF for a line break.
     void set(const QString& text) { editor->setPlainText(asShown(text)); }
     static QString asShown(const QString& text) {
-        return forms::exact_text::readable(text).replace(QStringLiteral("\r\n"),
-                                                         QStringLiteral("\n"));
+        return pane::exact_text::readable(text).replace(QStringLiteral("\r\n"),
+                                                        QStringLiteral("\n"));
     }
     QString read() const { return editor->toPlainText(); }
     void moveTo(int position) {

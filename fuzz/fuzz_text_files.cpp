@@ -3,7 +3,7 @@
 // refused and leaves the pane as it was.
 #include "forms/form.h"
 #include "forms/message_boxes.h"
-#include "forms/text_pane.h"
+#include "pane/text_pane.h"
 #include "platform/code_page.h"
 #include "platform/file_text.h"
 #include "support/expect.h"
@@ -22,8 +22,8 @@
 namespace {
 
 using forms::MessageBoxes;
-using forms::TextPane;
 using fuzz::expect;
+using pane::TextPane;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

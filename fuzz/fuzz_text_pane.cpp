@@ -4,8 +4,8 @@
 // sees: a row of positions that each hold CR LF, a surrogate pair or one unit,
 // grouped into the grapheme clusters that Delete and the caret keys step over.
 // The model says what text() must be and where the caret stands.
-#include "forms/exact_text.h"
-#include "forms/text_pane.h"
+#include "pane/exact_text.h"
+#include "pane/text_pane.h"
 #include "support/expect.h"
 #include "support/input_reader.h"
 #include "support/offscreen_application.h"
@@ -27,8 +27,8 @@
 
 namespace {
 
-using forms::TextPane;
 using fuzz::expect;
+using pane::TextPane;
 
 const QString surrogatePair = QStringLiteral("\U0001F600");
 
@@ -138,7 +138,7 @@ private:
     // The positions where a cluster of the whole shown text starts, and its end.
     std::vector<int> clusterStarts() const {
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
-                                   forms::exact_text::readable(text_));
+                                   pane::exact_text::readable(text_));
         std::vector<int> starts;
         int units = 0;
         for (int index = 0; index <= count(); ++index) {

@@ -5,7 +5,7 @@
 #include "forms/separator_line.h"
 #include "forms/splitter_bar.h"
 #include "forms/status_label.h"
-#include "forms/text_pane.h"
+#include "forms/text_pane_control.h"
 #include "forms/themed_icon.h"
 #include "main_window/window_texts.h"
 
@@ -90,10 +90,10 @@ void Form1::createToolbar() {
 }
 
 void Form1::createPanes() {
-    Text1 = new forms::TextPane(this);
+    Text1 = new forms::TextPaneControl(this);
     Text1->moveTwips(60, PaneTop, 6855, 2295);
     Text1->setAccessibleName(sourcePaneName.toString());
-    Text2 = new forms::TextPane(this);
+    Text2 = new forms::TextPaneControl(this);
     Text2->moveTwips(60, 2820, 6855, 2355);
     Text2->setAccessibleName(encryptedPaneName.toString());
 }
@@ -121,10 +121,10 @@ void Form1::connectHandlers() {
                     Command1_MouseMove(i, button, shift, x, y);
                 });
     }
-    connect(Text1, &forms::TextPane::gotFocus, this, &Form1::Text1_GotFocus);
-    connect(Text2, &forms::TextPane::gotFocus, this, &Form1::Text2_GotFocus);
-    connect(Text1, &forms::TextPane::mouseMoved, this, &Form1::Text1_MouseMove);
-    connect(Text2, &forms::TextPane::mouseMoved, this, &Form1::Text2_MouseMove);
+    connect(Text1, &pane::TextPane::gotFocus, this, &Form1::Text1_GotFocus);
+    connect(Text2, &pane::TextPane::gotFocus, this, &Form1::Text2_GotFocus);
+    connect(Text1, &forms::TextPaneControl::mouseMoved, this, &Form1::Text1_MouseMove);
+    connect(Text2, &forms::TextPaneControl::mouseMoved, this, &Form1::Text2_MouseMove);
     connect(LabelStatus, &forms::StatusLabel::mouseMoved, this, &Form1::LabelStatus_MouseMove);
     connect(Image1, &forms::SplitterBar::mouseDown, this, &Form1::Image1_MouseDown);
     connect(Image1, &forms::SplitterBar::mouseUp, this, &Form1::Image1_MouseUp);

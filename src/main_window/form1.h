@@ -16,8 +16,12 @@ class PictureButton;
 class SeparatorLine;
 class SplitterBar;
 class StatusLabel;
-class TextPane;
+class TextPaneControl;
 } // namespace forms
+
+namespace pane {
+class TextPane;
+} // namespace pane
 
 namespace main_window {
 
@@ -44,8 +48,8 @@ public:
     std::array<forms::PictureButton*, buttonCount> Command1{};
     std::array<forms::SeparatorLine*, separatorCount> Line1{};
     std::array<forms::SeparatorLine*, separatorCount> Line2{};
-    forms::TextPane* Text1 = nullptr;
-    forms::TextPane* Text2 = nullptr;
+    forms::TextPaneControl* Text1 = nullptr;
+    forms::TextPaneControl* Text2 = nullptr;
     forms::StatusLabel* LabelStatus = nullptr;
     forms::SplitterBar* Image1 = nullptr;
 
@@ -76,13 +80,13 @@ private:
     void Text1_GotFocus();
     void Text2_GotFocus();
     void encryptOrDecrypt();
-    bool cipherIsOpenPgp(const forms::TextPane& source) const;
-    void runOpenPgp(forms::TextPane& source, forms::TextPane& target);
+    bool cipherIsOpenPgp(const pane::TextPane& source) const;
+    void runOpenPgp(pane::TextPane& source, pane::TextPane& target);
     bool refusesTheDefaultKeyForOpenPgp();
     // The pane's new text; none when the run failed and said why.
     std::optional<QString> encryptOpenPgp(const QString& text);
     std::optional<QString> decryptOpenPgp(const QString& armour);
-    forms::TextPane& currentPaneControl() const;
+    pane::TextPane& currentPaneControl() const;
     void applyFocusRule();
 
     void Command1_MouseMove(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,

@@ -2,7 +2,7 @@
 // changes, dragging the bar, and the least sizes of the window and the panes.
 #include "forms/splitter_bar.h"
 #include "forms/status_label.h"
-#include "forms/text_pane.h"
+#include "forms/text_pane_control.h"
 #include "main_window/form1.h"
 #include "main_window/window_texts.h"
 

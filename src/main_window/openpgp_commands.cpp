@@ -2,7 +2,7 @@
 // pane, made and opened off the window's thread while the window stays live.
 #include "cipher/openpgp_message.h"
 #include "forms/message_boxes.h"
-#include "forms/text_pane.h"
+#include "forms/text_pane_control.h"
 #include "key_dialog/current_key.h"
 #include "key_dialog/openpgp_choice.h"
 #include "main_window/form1.h"
@@ -48,11 +48,11 @@ QString paneTextOf(const platform::WipedBuffer& bytes) {
 
 // An encryption when the key dialog's box is ticked, a decryption whenever the
 // encrypted pane holds a message, whatever the box says.
-bool Form1::cipherIsOpenPgp(const forms::TextPane& source) const {
+bool Form1::cipherIsOpenPgp(const pane::TextPane& source) const {
     return &source == Text1 ? key_dialog::OpenPgpInForce : cipher::isArmouredOpenPgp(source.text());
 }
 
-void Form1::runOpenPgp(forms::TextPane& source, forms::TextPane& target) {
+void Form1::runOpenPgp(pane::TextPane& source, pane::TextPane& target) {
     const bool encrypting = &source == Text1;
     if (encrypting && refusesTheDefaultKeyForOpenPgp()) {
         source.setFocus();
@@ -66,7 +66,7 @@ void Form1::runOpenPgp(forms::TextPane& source, forms::TextPane& target) {
         target.setText(*result);
     Running = false;
     setMousePointer(forms::pointerDefault);
-    forms::TextPane& next = result ? target : source;
+    pane::TextPane& next = result ? target : source;
     if (next.isVisible())
         next.setFocus();
 }
@@ -94,13 +94,13 @@ std::optional<QString> Form1::encryptOpenPgp(const QString& text) {
         forms::MessageBoxes::warn(this, message.failure().reason);
         return std::nullopt;
     }
-    if (message->size() > forms::TextPane::maxLength) {
+    if (message->size() > pane::TextPane::maxLength) {
         forms::MessageBoxes::warn(
-            this, QStringLiteral("Сообщение OpenPGP вышло бы длиной %1 знаков, а нижнее поле "
-                                 "вмещает %2. Ничего не зашифровано: сократите текст (в одно "
-                                 "сообщение помещается около 23 000 русских букв).")
-                      .arg(QString::number(message->size()),
-                           QString::number(forms::TextPane::maxLength)));
+            this,
+            QStringLiteral("Сообщение OpenPGP вышло бы длиной %1 знаков, а нижнее поле "
+                           "вмещает %2. Ничего не зашифровано: сократите текст (в одно "
+                           "сообщение помещается около 23 000 русских букв).")
+                .arg(QString::number(message->size()), QString::number(pane::TextPane::maxLength)));
         return std::nullopt;
     }
     return QString::fromLatin1(*message);
@@ -120,12 +120,12 @@ std::optional<QString> Form1::decryptOpenPgp(const QString& armour) {
         return std::nullopt;
     }
     QString text = paneTextOf(*opened);
-    if (text.size() > forms::TextPane::maxLength) {
+    if (text.size() > pane::TextPane::maxLength) {
         forms::MessageBoxes::warn(
             this,
             QStringLiteral("Расшифрованный текст длиной %1 знаков не поместится в верхнее "
                            "поле: оно вмещает %2. Текст не вставлен.")
-                .arg(QString::number(text.size()), QString::number(forms::TextPane::maxLength)));
+                .arg(QString::number(text.size()), QString::number(pane::TextPane::maxLength)));
         text.fill(u'\0');
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 // The main window's life: start-up with the remembered placement and the file
 // named on the command line, and the close sequence that stores the settings.
 #include "forms/message_boxes.h"
-#include "forms/text_pane.h"
+#include "forms/text_pane_control.h"
 #include "main_window/form1.h"
 #include "platform/executable_name.h"
 #include "platform/registry_hive.h"

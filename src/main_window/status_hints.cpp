@@ -1,10 +1,11 @@
 // The status line tells what lies under the mouse.
 #include "forms/picture_button.h"
 #include "forms/status_label.h"
-#include "forms/text_pane.h"
+#include "forms/text_pane_control.h"
 #include "main_window/form1.h"
 #include "main_window/toolbar.h"
 #include "main_window/window_texts.h"
+#include "pane/text_pane.h"
 
 namespace main_window {
 
@@ -20,7 +21,7 @@ QString buttonHint(Command command, const QString& directionTip) {
     return QString();
 }
 
-QString paneHint(QStringView name, const forms::TextPane& pane) {
+QString paneHint(QStringView name, const pane::TextPane& pane) {
     return name.toString() + QStringLiteral(" (") + QString::number(pane.textLength()) +
            QStringLiteral(" символов)");
 }

@@ -2,11 +2,12 @@
 #include "about_box/form7.h"
 #include "cipher/apply_cipher.h"
 #include "forms/picture_button.h"
-#include "forms/text_pane.h"
+#include "forms/text_pane_control.h"
 #include "key_dialog/current_key.h"
 #include "main_window/form1.h"
 #include "main_window/toolbar.h"
 #include "main_window/window_texts.h"
+#include "pane/text_pane.h"
 #include "text_files/loss_question.h"
 #include "text_files/text_files.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // The window's activation is left alone: a command that ends while the user
 // works in another program must not pull this one to the front.
-void focusIfVisible(forms::TextPane& pane) {
+void focusIfVisible(pane::TextPane& pane) {
     if (pane.isVisible())
         pane.setFocus();
 }
@@ -33,7 +34,7 @@ void Form1::Text2_GotFocus() {
     CurrentPane = 2;
 }
 
-forms::TextPane& Form1::currentPaneControl() const {
+pane::TextPane& Form1::currentPaneControl() const {
     return CurrentPane == 1 ? *Text1 : *Text2;
 }
 
@@ -76,7 +77,7 @@ void Form1::Command1_Click(std::int16_t Index) {
         break;
     }
     case Command::clearCurrent: {
-        forms::TextPane& pane = currentPaneControl();
+        pane::TextPane& pane = currentPaneControl();
         pane.setText(QString());
         pane.setTag(QString());
         focusIfVisible(pane);
@@ -93,8 +94,8 @@ void Form1::Command1_Click(std::int16_t Index) {
 // focus handlers set.
 void Form1::encryptOrDecrypt() {
     const QString direction = commandButton(Command::encryptOrDecrypt)->toolTip();
-    forms::TextPane* source = nullptr;
-    forms::TextPane* target = nullptr;
+    pane::TextPane* source = nullptr;
+    pane::TextPane* target = nullptr;
     if (direction == encryptTip) {
         source = Text1;
         target = Text2;

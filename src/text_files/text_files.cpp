@@ -3,7 +3,7 @@
 #include "forms/file_dialogs.h"
 #include "forms/form.h"
 #include "forms/message_boxes.h"
-#include "forms/text_pane.h"
+#include "pane/text_pane.h"
 #include "platform/code_page.h"
 #include "platform/file_text.h"
 #include "platform/regular_file.h"
@@ -20,7 +20,7 @@ namespace {
 
 const QString textEnding = QStringLiteral(".txt");
 
-QString proposedName(const forms::TextPane& pane, std::int16_t paneNumber) {
+QString proposedName(const pane::TextPane& pane, std::int16_t paneNumber) {
     if (!pane.Tag().isEmpty())
         return pane.Tag();
     return paneNumber == 1 ? QStringLiteral("Исходный текст.txt")
@@ -59,7 +59,7 @@ bool agreesToReplace(forms::Form& window, const QString& chosen, const QString& 
 // The encoding the text came in; a text in the code page asks first when it
 // would lose characters there.
 std::optional<platform::FileEncoding> encodingForSaving(forms::Form& window,
-                                                        const forms::TextPane& pane) {
+                                                        const pane::TextPane& pane) {
     if (pane.fileEncoding() != platform::FileEncoding::codePage)
         return pane.fileEncoding();
     return encodingToSaveIn(window, pane.text());
@@ -73,11 +73,11 @@ platform::Detection detectionFor(std::int16_t paneNumber) {
 
 // The most bytes a file that fits into a pane can have: a mark and three bytes
 // to each UTF-16 unit.
-constexpr qint64 mostBytesFitting = 3 + 3 * qint64(forms::TextPane::maxLength);
+constexpr qint64 mostBytesFitting = 3 + 3 * qint64(pane::TextPane::maxLength);
 
 } // namespace
 
-void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber) {
+void SaveTextAs(forms::Form& window, pane::TextPane& pane, std::int16_t paneNumber) {
     const std::optional<platform::FileEncoding> encoding = encodingForSaving(window, pane);
     if (!encoding)
         return;
@@ -93,7 +93,7 @@ void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNum
     WriteTextFile(window, pane, completed);
 }
 
-bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path) {
+bool WriteTextFile(forms::Form& window, pane::TextPane& pane, const QString& path) {
     BusyPointer busy(window);
     if (const platform::Result<> written =
             platform::writeWhole(path, platform::encodeFileText(pane.text(), pane.fileEncoding()),
@@ -109,7 +109,7 @@ bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& pa
     return true;
 }
 
-void OpenTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber) {
+void OpenTextFile(forms::Form& window, pane::TextPane& pane, std::int16_t paneNumber) {
     const std::optional<QString> answer = forms::FileDialogs::askOpenFileName(
         &window, {QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("Все файлы (*.*)")});
     if (!answer)
@@ -117,7 +117,7 @@ void OpenTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneN
     ReadTextFile(window, pane, paneNumber, platform::beforeFirstNul(*answer));
 }
 
-bool ReadTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber,
+bool ReadTextFile(forms::Form& window, pane::TextPane& pane, std::int16_t paneNumber,
                   const QString& path, Failures failures) {
     BusyPointer busy(window);
     const auto fail = [&](const QString& message) {
@@ -142,10 +142,10 @@ bool ReadTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneN
             QStringLiteral("Не удалось прочитать файл «%1».\n%2").arg(path, file.errorString()));
     }
     platform::FileText read = platform::decodeFileText(bytes, detectionFor(paneNumber));
-    if (bytes.size() > mostBytesFitting || read.text.size() > forms::TextPane::maxLength) {
+    if (bytes.size() > mostBytesFitting || read.text.size() > pane::TextPane::maxLength) {
         return fail(QStringLiteral("Файл «%1» слишком длинный: в поле помещается не больше %2 "
                                    "знаков.")
-                        .arg(path, QString::number(forms::TextPane::maxLength)));
+                        .arg(path, QString::number(pane::TextPane::maxLength)));
     }
 
     pane.setText(read.text);

@@ -9,8 +9,11 @@
 
 namespace forms {
 class Form;
-class TextPane;
 } // namespace forms
+
+namespace pane {
+class TextPane;
+} // namespace pane
 
 namespace text_files {
 
@@ -23,16 +26,16 @@ enum class Failures { reported, silent };
 // Saves in the pane's encoding. Asks first when the code page lacks some of a
 // text's characters, offering UTF-8, and before replacing a file that only the
 // added ".txt" ending names.
-void SaveTextAs(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber);
+void SaveTextAs(forms::Form& window, pane::TextPane& pane, std::int16_t paneNumber);
 // In the pane's encoding. True on success. On failure the user is told why, the
 // Tag stays as it was and a file being replaced stays whole, unless its folder
 // allowed no copy beside it and it was written in place.
-bool WriteTextFile(forms::Form& window, forms::TextPane& pane, const QString& path);
-void OpenTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber);
+bool WriteTextFile(forms::Form& window, pane::TextPane& pane, const QString& path);
+void OpenTextFile(forms::Form& window, pane::TextPane& pane, std::int16_t paneNumber);
 // True on success. On failure the user is told why (unless silent), and the pane
 // and its Tag stay as they were; a file longer than a pane holds, and anything
 // that is not a regular file, is refused.
-bool ReadTextFile(forms::Form& window, forms::TextPane& pane, std::int16_t paneNumber,
+bool ReadTextFile(forms::Form& window, pane::TextPane& pane, std::int16_t paneNumber,
                   const QString& path, Failures failures = Failures::reported);
 
 } // namespace text_files

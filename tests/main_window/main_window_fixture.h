@@ -5,9 +5,10 @@
 
 #include "forms/form.h"
 #include "forms/picture_button.h"
-#include "forms/text_pane.h"
+#include "forms/text_pane_control.h"
 #include "main_window/form1.h"
 #include "main_window/window_texts.h"
+#include "pane/text_pane.h"
 
 #include <QTest>
 #include <QTimer>
@@ -45,7 +46,7 @@ public:
     void click(main_window::Command command) const {
         QTest::mouseClick(window_->commandButton(command), Qt::LeftButton);
     }
-    void clickInto(forms::TextPane* pane) const {
+    void clickInto(pane::TextPane* pane) const {
         QTest::mouseClick(pane->viewport(), Qt::LeftButton);
     }
 

@@ -52,7 +52,7 @@ private slots:
         QFETCH(int, pane);
         QFETCH(QString, proposed);
         OpenMainWindow w;
-        forms::TextPane* current = pane == 1 ? w->Text1 : w->Text2;
+        pane::TextPane* current = pane == 1 ? w->Text1 : w->Text2;
         w.clickInto(current);
         forms::FileDialogs::queueAnswerForTests(std::nullopt);
         w.click(Command::save);

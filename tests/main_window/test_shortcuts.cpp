@@ -135,7 +135,7 @@ private slots:
         OpenMainWindow w;
         w->Text1->setText(QStringLiteral("one"));
         w->Text2->setText(QStringLiteral("two"));
-        forms::TextPane* current = currentPane == 1 ? w->Text1 : w->Text2;
+        pane::TextPane* current = currentPane == 1 ? w->Text1 : w->Text2;
         w.clickInto(current);
         pressCommand(command);
         QCOMPARE(w->Text1->text(), left1);

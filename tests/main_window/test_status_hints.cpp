@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, hint);
         OpenMainWindow w;
-        forms::TextPane* target = pane == 1 ? w->Text1 : w->Text2;
+        pane::TextPane* target = pane == 1 ? w->Text1 : w->Text2;
         target->setText(text);
         moveOver(target->viewport());
         QCOMPARE(w->LabelStatus->text(), hint);

@@ -119,8 +119,8 @@ public:
     // Plays one round; returns what went wrong, or "" when nothing did.
     QString play(int round) {
         const bool decrypting = random_.bounded(2) == 1;
-        forms::TextPane* source = decrypting ? window_->Text2 : window_->Text1;
-        forms::TextPane* target = decrypting ? window_->Text1 : window_->Text2;
+        pane::TextPane* source = decrypting ? window_->Text2 : window_->Text1;
+        pane::TextPane* target = decrypting ? window_->Text1 : window_->Text2;
         window_.clickInto(source);
         if (source->text().isEmpty() || random_.bounded(3) == 0)
             source->setText(pick(sourceTexts));
@@ -161,7 +161,7 @@ private:
         return values[random_.bounded(quint32(values.size()))];
     }
 
-    void interrupt(Interruption interruption, forms::TextPane& target) {
+    void interrupt(Interruption interruption, pane::TextPane& target) {
         switch (interruption) {
         case Interruption::none:
             break;
@@ -196,8 +196,8 @@ private:
 
     // Besides the panes' texts: after any round the window is loaded and idle,
     // and the run's target pane is current with the button turned the other way.
-    QString outcomeProblem(const Panes& expected, const forms::TextPane& source,
-                           const forms::TextPane& target) const {
+    QString outcomeProblem(const Panes& expected, const pane::TextPane& source,
+                           const pane::TextPane& target) const {
         if (source.text() != expected.source)
             return QStringLiteral("the source pane holds «%1»").arg(source.text());
         if (target.text() != expected.target)

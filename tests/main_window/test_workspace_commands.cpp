@@ -163,12 +163,12 @@ private slots:
     void clearAllEmptiesBothPanesAndTags() {
         OpenMainWindow window;
         window.clickInto(window->Text2);
-        for (forms::TextPane* pane : {window->Text1, window->Text2}) {
+        for (pane::TextPane* pane : {window->Text1, window->Text2}) {
             pane->setText(QStringLiteral("text"));
             pane->setTag(QStringLiteral("/tmp/file.txt"));
         }
         window.click(Command::clearAll);
-        for (forms::TextPane* pane : {window->Text1, window->Text2}) {
+        for (pane::TextPane* pane : {window->Text1, window->Text2}) {
             QCOMPARE(pane->text(), QString());
             QCOMPARE(pane->Tag(), QString());
         }
@@ -177,7 +177,7 @@ private slots:
 
     void clearCurrentEmptiesOnlyTheCurrentPane() {
         OpenMainWindow window;
-        for (forms::TextPane* pane : {window->Text1, window->Text2}) {
+        for (pane::TextPane* pane : {window->Text1, window->Text2}) {
             pane->setText(QStringLiteral("text"));
             pane->setTag(QStringLiteral("/tmp/file.txt"));
         }

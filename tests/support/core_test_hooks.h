@@ -1,7 +1,7 @@
 // The test hooks of the services below the windows, for the length of a scope:
 // the settings hive starts afresh where the environment points, and at the end
-// every hook is reset, whatever the test set or left open. test_hooks.h adds
-// the windows' hooks for the window tests.
+// every hook is reset, whatever the test set or left open. pane_test_hooks.h
+// adds the pane's hooks, test_hooks.h the windows' hooks for the window tests.
 #pragma once
 
 #include "platform/physical_memory.h"

@@ -7,26 +7,23 @@
 // cleanup().
 #pragma once
 
-#include "core_test_hooks.h"
-#include "forms/beep.h"
 #include "forms/file_dialogs.h"
 #include "forms/form.h"
 #include "forms/message_boxes.h"
 #include "forms/shell.h"
+#include "pane_test_hooks.h"
 
 namespace test_support {
 
-class TestHooks : public CoreTestHooks {
+class TestHooks : public PaneTestHooks {
 public:
     TestHooks() {
         forms::MessageBoxes::interceptForTests();
         forms::interceptLinksForTests();
-        forms::interceptBeepsForTests();
         forms::Forms::setOnLastUnloaded([this] { ++programEnds_; });
     }
     ~TestHooks() {
         forms::Forms::setOnLastUnloaded({});
-        forms::resetBeepsForTests();
         forms::resetLinksForTests();
         forms::FileDialogs::resetForTests();
         forms::MessageBoxes::resetForTests();

@@ -5,7 +5,7 @@
 // next write raises SIGXFSZ, whose handler prints "stopped" and waits to be killed.
 #include "forms/form.h"
 #include "forms/message_boxes.h"
-#include "forms/text_pane.h"
+#include "pane/text_pane.h"
 #include "text_files/text_files.h"
 
 #include <QApplication>
@@ -41,8 +41,8 @@ bool stopAfter(rlim_t bytes) {
 // from the whole text.
 QString fullPane() {
     QString text;
-    text.reserve(forms::TextPane::maxLength);
-    for (int index = 0; index < forms::TextPane::maxLength; ++index)
+    text.reserve(pane::TextPane::maxLength);
+    for (int index = 0; index < pane::TextPane::maxLength; ++index)
         text.append(QChar(u'а' + index / 7 % 32));
     return text;
 }
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     forms::MessageBoxes::interceptForTests();
     forms::Form window;
-    forms::TextPane pane(&window);
+    pane::TextPane pane(&window);
     pane.setText(fullPane());
     if (!stopAfter(rlim_t(std::strtoull(argv[2], nullptr, 10))))
         return 1;

@@ -54,13 +54,13 @@ class PaneEncodingsTest : public QObject {
 
     QString inFolder(const QString& name) const { return folder_->filePath(name); }
 
-    void open(const OpenMainWindow& window, forms::TextPane* pane, const QString& path) {
+    void open(const OpenMainWindow& window, pane::TextPane* pane, const QString& path) {
         window.clickInto(pane);
         FileDialogs::queueAnswerForTests(path);
         window.click(Command::open);
     }
 
-    void save(const OpenMainWindow& window, forms::TextPane* pane, const QString& path) {
+    void save(const OpenMainWindow& window, pane::TextPane* pane, const QString& path) {
         window.clickInto(pane);
         FileDialogs::queueAnswerForTests(path);
         window.click(Command::save);

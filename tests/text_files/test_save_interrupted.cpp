@@ -2,7 +2,7 @@
 // appear half written, and the next save of the same path still succeeds.
 #include "forms/form.h"
 #include "forms/message_boxes.h"
-#include "forms/text_pane.h"
+#include "pane/text_pane.h"
 #include "test_hooks.h"
 #include "test_main.h"
 #include "text_files/text_files.h"
@@ -79,10 +79,9 @@ private slots:
         QTest::addColumn<qint64>("bytesWritten");
         QTest::addColumn<bool>("replacing");
         QTest::newRow("replacing, before the first byte") << qint64(0) << true;
-        QTest::newRow("replacing, half way") << qint64(forms::TextPane::maxLength / 2) << true;
-        QTest::newRow("replacing, one byte short")
-            << qint64(forms::TextPane::maxLength - 1) << true;
-        QTest::newRow("new file, half way") << qint64(forms::TextPane::maxLength / 2) << false;
+        QTest::newRow("replacing, half way") << qint64(pane::TextPane::maxLength / 2) << true;
+        QTest::newRow("replacing, one byte short") << qint64(pane::TextPane::maxLength - 1) << true;
+        QTest::newRow("new file, half way") << qint64(pane::TextPane::maxLength / 2) << false;
     }
     void killedWriterLeavesNoHalfFile() {
         QFETCH(qint64, bytesWritten);
@@ -111,7 +110,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(path));
 
         forms::Form window;
-        forms::TextPane pane(&window);
+        pane::TextPane pane(&window);
         pane.setText(QStringLiteral("после сбоя"));
         QVERIFY(text_files::WriteTextFile(window, pane, path));
         QCOMPARE(contentsOf(path), QByteArray("\xEF\xEE\xF1\xEB\xE5 \xF1\xE1\xEE\xFF"));

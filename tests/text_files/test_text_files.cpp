@@ -7,7 +7,7 @@
 #include "forms/file_dialogs.h"
 #include "forms/form.h"
 #include "forms/message_boxes.h"
-#include "forms/text_pane.h"
+#include "pane/text_pane.h"
 #include "platform/code_page.h"
 #include "platform/whole_file_write.h"
 #include "test_hooks.h"
@@ -42,7 +42,7 @@
 
 using forms::FileDialogs;
 using forms::MessageBoxes;
-using forms::TextPane;
+using pane::TextPane;
 using text_files::Failures;
 
 namespace {

@@ -5,9 +5,8 @@
 // Its members are defined in text_pane*.cpp, one file to each concern.
 #pragma once
 
-#include "forms/pane_rows.h"
-#include "forms/pane_undo.h"
-#include "forms/twips.h"
+#include "pane/pane_rows.h"
+#include "pane/pane_undo.h"
 #include "platform/file_text.h"
 
 #include <QAbstractScrollArea>
@@ -15,7 +14,6 @@
 #include <QInputMethodEvent>
 #include <QTextCursor>
 #include <QTextLayout>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -23,9 +21,9 @@
 class QMenu;
 class QMimeData;
 
-namespace forms {
+namespace pane {
 
-class TextPane : public QAbstractScrollArea, public TwipsControl {
+class TextPane : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // Applies to typing and pasting only; CR LF counts two.
@@ -80,7 +78,8 @@ public slots:
 
 signals:
     void gotFocus();
-    void mouseMoved(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    // Over the viewport, the frame or the scroll bar; at is in viewport pixels.
+    void mouseMovedAt(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool event(QEvent* event) override;
@@ -188,4 +187,4 @@ private:
     QPoint dragPoint_;
 };
 
-} // namespace forms
+} // namespace pane

@@ -1,7 +1,7 @@
 // Copy, cut and paste with the exact text beside plain text, the primary
 // selection, and the context menu that offers them.
-#include "forms/exact_text.h"
-#include "forms/text_pane.h"
+#include "pane/exact_text.h"
+#include "pane/text_pane.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace forms {
+namespace pane {
 
 using namespace exact_text;
 
@@ -114,4 +114,4 @@ void TextPane::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
-} // namespace forms
+} // namespace pane

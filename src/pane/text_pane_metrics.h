@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace forms::pane_metrics {
+namespace pane::metrics {
 
 // As a text document leaves around its text.
 constexpr qreal margin = 4;
@@ -12,4 +12,4 @@ constexpr int caretWidth = 1;
 // Words are looked for this far around a position.
 constexpr qsizetype wordReach = 256;
 
-} // namespace forms::pane_metrics
+} // namespace pane::metrics

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace forms {
+namespace pane {
 
 // Advances of shown characters in the pane's font, glyph fallback included,
 // looked up once per unit.
@@ -147,4 +147,4 @@ private:
     bool complete_ = false;
 };
 
-} // namespace forms
+} // namespace pane

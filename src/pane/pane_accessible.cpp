@@ -1,13 +1,13 @@
-#include "forms/pane_accessible.h"
+#include "pane/pane_accessible.h"
 
-#include "forms/exact_text.h"
-#include "forms/text_pane.h"
+#include "pane/exact_text.h"
+#include "pane/text_pane.h"
 
 #include <QAccessibleWidget>
 #include <QScrollBar>
 #include <algorithm>
 
-namespace forms {
+namespace pane {
 
 namespace {
 
@@ -119,4 +119,4 @@ void installPaneAccessibility() {
     (void)installed;
 }
 
-} // namespace forms
+} // namespace pane

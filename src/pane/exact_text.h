@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace forms::exact_text {
+namespace pane::exact_text {
 
 bool isCrLfAt(QStringView text, qsizetype index);
 
@@ -32,4 +32,4 @@ QString withCrLfLineEnds(QStringView text);
 // surrogate pair.
 QString fittingPart(const QString& text, qsizetype room);
 
-} // namespace forms::exact_text
+} // namespace pane::exact_text

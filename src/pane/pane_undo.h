@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-namespace forms {
+namespace pane {
 
 struct PaneEdit {
     qsizetype position = 0;
@@ -46,4 +46,4 @@ private:
     bool runOpen_ = false;
 };
 
-} // namespace forms
+} // namespace pane

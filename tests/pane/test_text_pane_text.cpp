@@ -1,6 +1,6 @@
 // The pane's text: what goes in comes back exactly, control characters show as
 // placeholders, typing and pasting stop at the limit, and rows wrap at words.
-#include "test_hooks.h"
+#include "pane_test_hooks.h"
 #include "test_main.h"
 #include "text_pane_fixture.h"
 
@@ -271,7 +271,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QFETCH(bool, beeps);
-        test_support::TestHooks hooks;
+        test_support::PaneTestHooks hooks;
         TextPane pane;
         pane.setText(text);
         selectDocumentRange(pane, anchor, position);
@@ -287,11 +287,11 @@ private slots:
         }
         QCOMPARE(pane.textLength(), expected.size());
         QVERIFY(pane.text() == expected);
-        QCOMPARE(forms::recordedBeepsForTests(), beeps ? 1 : 0);
+        QCOMPARE(pane::recordedBeepsForTests(), beeps ? 1 : 0);
     }
 
     void aKeyRefusedAtTheLimitBringsTheCaretBack() {
-        test_support::TestHooks hooks;
+        test_support::PaneTestHooks hooks;
         ShownPane shown;
         QVERIFY(shown.ready());
         TextPane& pane = *shown.pane;
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(!pane.viewport()->rect().contains(pane.cursorRect(pane.cursorPosition())));
         type(pane, QStringLiteral("b"));
         QCOMPARE(pane.textLength(), TextPane::maxLength);
-        QCOMPARE(forms::recordedBeepsForTests(), 1);
+        QCOMPARE(pane::recordedBeepsForTests(), 1);
         QVERIFY(pane.viewport()->rect().contains(pane.cursorRect(pane.cursorPosition())));
     }
 

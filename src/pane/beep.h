@@ -2,7 +2,7 @@
 // the beeps instead.
 #pragma once
 
-namespace forms {
+namespace pane {
 
 void beep();
 
@@ -11,4 +11,4 @@ void interceptBeepsForTests();
 int recordedBeepsForTests();
 void resetBeepsForTests();
 
-} // namespace forms
+} // namespace pane

@@ -1,7 +1,7 @@
 // Drawing the rows in view with the selection and the blinking caret, and
 // keeping the rows in step with the viewport's size and focus.
-#include "forms/text_pane.h"
-#include "forms/text_pane_metrics.h"
+#include "pane/text_pane.h"
+#include "pane/text_pane_metrics.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,9 +9,9 @@
 #include <QStyleHints>
 #include <algorithm>
 
-namespace forms {
+namespace pane {
 
-using namespace pane_metrics;
+using namespace metrics;
 
 namespace {
 
@@ -121,4 +121,4 @@ void TextPane::focusOutEvent(QFocusEvent* event) {
     restartBlinking();
 }
 
-} // namespace forms
+} // namespace pane

@@ -1,17 +1,17 @@
 // Rows laid out on demand, where a position stands in the viewport and back, and
 // the scroll bar that follows the rows known so far.
-#include "forms/exact_text.h"
-#include "forms/text_pane.h"
-#include "forms/text_pane_metrics.h"
+#include "pane/exact_text.h"
+#include "pane/text_pane.h"
+#include "pane/text_pane_metrics.h"
 
 #include <QScrollBar>
 #include <algorithm>
 #include <vector>
 
-namespace forms {
+namespace pane {
 
 using namespace exact_text;
-using namespace pane_metrics;
+using namespace metrics;
 
 namespace {
 
@@ -249,4 +249,4 @@ void TextPane::ensureVisible(int position) {
         bar.setValue(row - rowsFittingFrom(row, true) + 1);
 }
 
-} // namespace forms
+} // namespace pane

@@ -2,9 +2,9 @@
 // Qt text edit: the text as shown, caret, selection, character places.
 #pragma once
 
-namespace forms {
+namespace pane {
 
 // Once per program; every pane then answers for itself.
 void installPaneAccessibility();
 
-} // namespace forms
+} // namespace pane

@@ -1,9 +1,9 @@
-#include "forms/exact_text.h"
+#include "pane/exact_text.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
-namespace forms::exact_text {
+namespace pane::exact_text {
 
 bool isCrLfAt(QStringView text, qsizetype index) {
     return index >= 0 && index + 1 < text.size() && text[index] == u'\r' &&
@@ -132,4 +132,4 @@ QString fittingPart(const QString& text, qsizetype room) {
     return text.left(length);
 }
 
-} // namespace forms::exact_text
+} // namespace pane::exact_text

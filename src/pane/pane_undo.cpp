@@ -1,6 +1,6 @@
-#include "forms/pane_undo.h"
+#include "pane/pane_undo.h"
 
-namespace forms {
+namespace pane {
 
 namespace {
 
@@ -75,4 +75,4 @@ PaneEdit PaneUndo::redo() {
     return steps_[done_++].edit;
 }
 
-} // namespace forms
+} // namespace pane

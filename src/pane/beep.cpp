@@ -1,8 +1,8 @@
-#include "forms/beep.h"
+#include "pane/beep.h"
 
 #include <QApplication>
 
-namespace forms {
+namespace pane {
 
 namespace {
 
@@ -38,4 +38,4 @@ void resetBeepsForTests() {
     beepRecording() = {};
 }
 
-} // namespace forms
+} // namespace pane

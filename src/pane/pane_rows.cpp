@@ -1,12 +1,12 @@
-#include "forms/pane_rows.h"
+#include "pane/pane_rows.h"
 
-#include "forms/exact_text.h"
+#include "pane/exact_text.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 
-namespace forms {
+namespace pane {
 
 using exact_text::isCrLfAt;
 using exact_text::shownUnit;
@@ -305,4 +305,4 @@ int PaneRows::rowOf(qsizetype position) const {
     return int(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin()) - 1;
 }
 
-} // namespace forms
+} // namespace pane

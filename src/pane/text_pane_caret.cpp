@@ -1,7 +1,7 @@
 // Where the caret and the selection go: by grapheme cluster, word, line, row and page.
-#include "forms/exact_text.h"
-#include "forms/text_pane.h"
-#include "forms/text_pane_metrics.h"
+#include "pane/exact_text.h"
+#include "pane/text_pane.h"
+#include "pane/text_pane_metrics.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
-namespace forms {
+namespace pane {
 
 using namespace exact_text;
-using namespace pane_metrics;
+using namespace metrics;
 
 namespace {
 
@@ -208,4 +208,4 @@ void TextPane::movePage(bool down, QTextCursor::MoveMode mode) {
     setCaret(target, mode);
 }
 
-} // namespace forms
+} // namespace pane

@@ -1,13 +1,13 @@
 // Composing text through an input method: its preedit, commits and what it may
 // ask of the text around the caret.
-#include "forms/text_pane.h"
-#include "forms/text_pane_metrics.h"
+#include "pane/text_pane.h"
+#include "pane/text_pane_metrics.h"
 
 #include <algorithm>
 
-namespace forms {
+namespace pane {
 
-using namespace pane_metrics;
+using namespace metrics;
 
 void TextPane::inputMethodEvent(QInputMethodEvent* event) {
     if (event->replacementLength() > 0) {
@@ -78,4 +78,4 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
 }
 
-} // namespace forms
+} // namespace pane

@@ -1,10 +1,10 @@
 // Keys the pane moves or edits by, and those it keeps from the window's shortcuts.
-#include "forms/text_pane.h"
+#include "pane/text_pane.h"
 
 #include <algorithm>
 #include <array>
 
-namespace forms {
+namespace pane {
 
 namespace {
 
@@ -161,4 +161,4 @@ bool TextPane::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-} // namespace forms
+} // namespace pane

@@ -1,16 +1,16 @@
 // The pane's text as the program sets it and as edits change it: the limit on
 // typing, undo and the notices to screen readers.
-#include "forms/text_pane.h"
+#include "pane/text_pane.h"
 
-#include "forms/beep.h"
-#include "forms/exact_text.h"
-#include "forms/pane_accessible.h"
+#include "pane/beep.h"
+#include "pane/exact_text.h"
+#include "pane/pane_accessible.h"
 
 #include <QAccessible>
 #include <QScrollBar>
 #include <algorithm>
 
-namespace forms {
+namespace pane {
 
 using namespace exact_text;
 
@@ -30,8 +30,7 @@ QFont paneFont() {
 } // namespace
 
 TextPane::TextPane(QWidget* parent)
-    : QAbstractScrollArea(parent), TwipsControl(static_cast<QWidget&>(*this)),
-      advances_(paneFont(), viewport()), rows_(text_, advances_) {
+    : QAbstractScrollArea(parent), advances_(paneFont(), viewport()), rows_(text_, advances_) {
     installPaneAccessibility();
     setFont(paneFont());
     QPalette colours = palette();
@@ -176,4 +175,4 @@ void TextPane::redo() {
     apply(undo_.redo());
 }
 
-} // namespace forms
+} // namespace pane

@@ -1,8 +1,8 @@
 // Placing the caret and selecting with the mouse by characters, words or lines,
 // scrolling on while a selection is dragged past the view, pasting the primary
-// selection with the middle button, and the mouse moves the form hears of, over
-// the viewport, the frame and the scroll bar.
-#include "forms/text_pane.h"
+// selection with the middle button, and reporting the mouse's moves over the
+// viewport, the frame and the scroll bar.
+#include "pane/text_pane.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace forms {
+namespace pane {
 
 namespace {
 
@@ -129,10 +129,8 @@ void TextPane::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TextPane::reportMouseMove(const QMouseEvent& event) {
-    const QPoint at = viewport()->mapFromGlobal(event.globalPosition().toPoint());
-    const float perPixel = twipsPerPixel(*this);
-    emit mouseMoved(mouseButtonState(event.buttons()), shiftState(event.modifiers()),
-                    float(at.x()) * perPixel, float(at.y()) * perPixel);
+    emit mouseMovedAt(viewport()->mapFromGlobal(event.globalPosition().toPoint()), event.buttons(),
+                      event.modifiers());
 }
 
 bool TextPane::eventFilter(QObject* watched, QEvent* event) {
@@ -141,4 +139,4 @@ bool TextPane::eventFilter(QObject* watched, QEvent* event) {
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-} // namespace forms
+} // namespace pane

@@ -2,7 +2,7 @@
 // paste as a user would, and a pane shown between other widgets.
 #pragma once
 
-#include "forms/text_pane.h"
+#include "pane/text_pane.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,7 +16,7 @@
 
 namespace text_pane_fixture {
 
-using forms::TextPane;
+using pane::TextPane;
 using namespace Qt::Literals::StringLiterals;
 
 inline QString allCodes() {

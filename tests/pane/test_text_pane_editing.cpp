@@ -1,6 +1,6 @@
 // Editing the pane: deleting and undoing, the caret and the selection by keys and
-// mouse, the caret kept in view and blinking, and the focus and mouse moves its
-// form hears of.
+// mouse, the caret kept in view and blinking, and the focus and mouse moves it
+// reports.
 #include "test_main.h"
 #include "text_pane_fixture.h"
 
@@ -451,7 +451,7 @@ private slots:
             else if (key == u'~')
                 pane.undo();
             else if (key == u'|')
-                clock += forms::PaneUndo::typingPauseMs + 1;
+                clock += pane::PaneUndo::typingPauseMs + 1;
             else if (key == u'@')
                 commitFromInputMethod(pane, QStringLiteral("ab"));
             else
@@ -522,13 +522,13 @@ private slots:
         QCOMPARE(shown.pane->text(), QStringLiteral("x"));
     }
 
-    void mouseMovedInTwipsOverThePane_data() {
+    void mouseMovedOverThePane_data() {
         QTest::addColumn<QString>("part");
         QTest::newRow("viewport") << "viewport";
         QTest::newRow("scroll bar") << "scroll bar";
         QTest::newRow("frame") << "frame";
     }
-    void mouseMovedInTwipsOverThePane() {
+    void mouseMovedOverThePane() {
         QFETCH(QString, part);
         ShownPane shown;
         QVERIFY(shown.ready());
@@ -543,32 +543,31 @@ private slots:
         const QPoint inViewport =
             pane.viewport()->mapFrom(&shown.window, target->mapTo(&shown.window, at));
 
-        QSignalSpy spy(&pane, &TextPane::mouseMoved);
+        QSignalSpy spy(&pane, &TextPane::mouseMovedAt);
         QTest::mouseMove(target, at);
         QTRY_VERIFY(!spy.isEmpty());
         QCOMPARE(spy.count(), 1);
         const QList<QVariant> arguments = spy.takeFirst();
-        QCOMPARE(arguments.at(0).value<std::int16_t>(), std::int16_t(0));
-        QCOMPARE(arguments.at(2).toFloat(), float(inViewport.x()) * 15.0f);
-        QCOMPARE(arguments.at(3).toFloat(), float(inViewport.y()) * 15.0f);
+        QCOMPARE(arguments.at(0).toPoint(), inViewport);
+        QCOMPARE(arguments.at(1).value<Qt::MouseButtons>(), Qt::MouseButtons(Qt::NoButton));
         QCOMPARE(windowMoves.moves, 0);
     }
 
-    void mouseMovedWithButtonsAndShiftKeys() {
+    void mouseMovedWithButtonsAndModifiers() {
         ShownPane shown;
         QVERIFY(shown.ready());
         TextPane& pane = *shown.pane;
-        QSignalSpy spy(&pane, &TextPane::mouseMoved);
+        QSignalSpy spy(&pane, &TextPane::mouseMovedAt);
         const QPoint at(20, 30);
         QMouseEvent move(QEvent::MouseMove, at, pane.viewport()->mapToGlobal(at), Qt::NoButton,
                          Qt::LeftButton | Qt::MiddleButton, Qt::ShiftModifier | Qt::AltModifier);
         QApplication::sendEvent(pane.viewport(), &move);
         QCOMPARE(spy.count(), 1);
         const QList<QVariant> arguments = spy.takeFirst();
-        QCOMPARE(arguments.at(0).value<std::int16_t>(), std::int16_t(1 | 4));
-        QCOMPARE(arguments.at(1).value<std::int16_t>(), std::int16_t(1 | 4));
-        QCOMPARE(arguments.at(2).toFloat(), 300.0f);
-        QCOMPARE(arguments.at(3).toFloat(), 450.0f);
+        QCOMPARE(arguments.at(0).toPoint(), at);
+        QCOMPARE(arguments.at(1).value<Qt::MouseButtons>(), Qt::LeftButton | Qt::MiddleButton);
+        QCOMPARE(arguments.at(2).value<Qt::KeyboardModifiers>(),
+                 Qt::ShiftModifier | Qt::AltModifier);
         QVERIFY(move.isAccepted());
     }
 };
