@@ -1,5 +1,7 @@
 #include "cipher/openpgp_message.h"
 
+#include "platform/wiped_stack.h"
+
 #include <QString>
 #include <algorithm>
 #include <cstring>
@@ -227,10 +229,10 @@ bool isUsableOpenPgpPassword(const SecretBytes& password) {
     return std::size_t(password.size()) <= openPgpPasswordLimit && !password.view().contains('\0');
 }
 
-Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& password,
-                                  OpenPgpArmour armour) {
-    if (!isUsableOpenPgpPassword(password))
-        return failureOf(OpenPgpFault::unusableKey);
+namespace {
+
+Result<QByteArray> encryptHere(QByteArrayView literal, const SecretBytes& password,
+                               OpenPgpArmour armour) {
     Streams<QByteArray> streams(literal);
     rnp_op_encrypt_t op = nullptr;
     if (!streams.ready() || rnp_op_encrypt_create(&op, streams.ffi.get(), streams.input.get(),
@@ -244,9 +246,7 @@ Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& pas
     return armour == OpenPgpArmour::armoured ? withCrLf(message) : message;
 }
 
-Result<WipedBuffer> decryptOpenPgp(QByteArrayView message, const SecretBytes& password) {
-    if (!isUsableOpenPgpPassword(password))
-        return failureOf(OpenPgpFault::unusableKey);
+Result<WipedBuffer> decryptHere(QByteArrayView message, const SecretBytes& password) {
     // The library hands text to its output before the integrity check fails.
     Streams<WipedBuffer> streams(message);
     rnp_op_verify_t op = nullptr;
@@ -264,6 +264,23 @@ Result<WipedBuffer> decryptOpenPgp(QByteArrayView message, const SecretBytes& pa
     if (!integrityProven(op))
         return failureOf(OpenPgpFault::unprotected);
     return std::move(streams.collector.bytes);
+}
+
+} // namespace
+
+// The library's locals keep pieces of the password on the stack it ran on; that
+// stack goes when the work is done.
+Result<QByteArray> encryptOpenPgp(QByteArrayView literal, const SecretBytes& password,
+                                  OpenPgpArmour armour) {
+    if (!isUsableOpenPgpPassword(password))
+        return failureOf(OpenPgpFault::unusableKey);
+    return platform::onWipedStack([&] { return encryptHere(literal, password, armour); });
+}
+
+Result<WipedBuffer> decryptOpenPgp(QByteArrayView message, const SecretBytes& password) {
+    if (!isUsableOpenPgpPassword(password))
+        return failureOf(OpenPgpFault::unusableKey);
+    return platform::onWipedStack([&] { return decryptHere(message, password); });
 }
 
 QString openPgpFaultText(OpenPgpFault fault) {

@@ -15,6 +15,7 @@
 #include "settings/stored_key.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <algorithm>
 #include <limits>
 
@@ -50,15 +51,33 @@ bool keyFitsTheCodePage(forms::Form& dialog, const QString& key) {
     return false;
 }
 
-// The key stays in force for this run either way.
-void tellKeyNotStored(QWidget* owner, const platform::Failure& failure, bool atExit) {
-    const QString consequence =
-        atExit ? QStringLiteral("В следующий раз будет действовать прежний сохранённый ключ.")
-               : QStringLiteral("Он действует, пока программа открыта; при выходе она попробует "
-                                "сохранить его ещё раз.");
-    forms::MessageBoxes::warn(
-        owner,
-        QStringLiteral("Ключ не удалось сохранить: %1.\n%2").arg(failure.reason, consequence));
+// What could not be stored stays in force for this run either way; one message
+// tells all of it.
+void tellNotStored(QWidget* owner, const platform::Result<>& key, const platform::Result<>& choice,
+                   bool atExit) {
+    QStringList lines;
+    if (!key)
+        lines << QStringLiteral("Ключ не удалось сохранить: %1.").arg(key.failure().reason);
+    if (!choice) {
+        lines << QStringLiteral("Выбор «OpenPGP» не удалось сохранить: %1.")
+                     .arg(choice.failure().reason);
+    }
+    if (lines.isEmpty())
+        return;
+    const bool both = !key && !choice;
+    if (atExit && both) {
+        lines << QStringLiteral(
+            "В следующий раз будут действовать прежние сохранённые ключ и выбор «OpenPGP».");
+    } else if (atExit) {
+        lines << QStringLiteral("В следующий раз будет действовать прежний сохранённый %1.")
+                     .arg(key ? QStringLiteral("выбор «OpenPGP»") : QStringLiteral("ключ"));
+    } else {
+        lines << (both ? QStringLiteral("Они действуют, пока программа открыта; при выходе она "
+                                        "попробует сохранить их ещё раз.")
+                       : QStringLiteral("Он действует, пока программа открыта; при выходе она "
+                                        "попробует сохранить его ещё раз."));
+    }
+    forms::MessageBoxes::warn(owner, lines.join(u'\n'));
 }
 
 } // namespace
@@ -115,6 +134,7 @@ void Form2::Form_Load() {
     rememberStored(std::nullopt);
     storedFormOutdated_ = false;
     confirmedKeyUnstored_ = false;
+    confirmedChoiceUnstored_ = false;
     storedKeyProblem_.reset();
     const std::int32_t disposition = settings::CreateKey(settings::HKEY_CURRENT_USER, KeyRegPath);
     if (disposition == settings::REG_OPENED_EXISTING_KEY)
@@ -173,11 +193,10 @@ void Form2::Command1_Click(std::int16_t Index) {
         if (Text1->text().isEmpty() || !keyFitsTheCodePage(*this, Text1->text()))
             return;
         setCurrentKey(Text1->text());
-        if (differsFromStored()) {
-            if (const platform::Result<> stored = SaveKey(); !stored)
-                tellKeyNotStored(this, stored.failure(), false);
+        {
+            const platform::Result<> key = differsFromStored() ? SaveKey() : platform::Result<>();
+            tellNotStored(this, key, takeOpenPgpChoice(), false);
         }
-        takeOpenPgpChoice();
         hide();
         break;
     case 1:
@@ -190,11 +209,18 @@ void Form2::Command1_Click(std::int16_t Index) {
     }
 }
 
-void Form2::takeOpenPgpChoice() {
-    if (Check1->isChecked() == OpenPgpInForce)
-        return;
+// A choice whose writing failed is tried again whenever it is confirmed.
+platform::Result<> Form2::takeOpenPgpChoice() {
+    if (Check1->isChecked() == OpenPgpInForce && !confirmedChoiceUnstored_)
+        return {};
     OpenPgpInForce = Check1->isChecked();
-    saveOpenPgpChoice(KeyRegPath, OpenPgpInForce);
+    return SaveOpenPgpChoice();
+}
+
+platform::Result<> Form2::SaveOpenPgpChoice() {
+    platform::Result<> stored = saveOpenPgpChoice(KeyRegPath, OpenPgpInForce);
+    confirmedChoiceUnstored_ = !stored;
+    return stored;
 }
 
 void Form2::Form_DblClick() {
@@ -216,12 +242,14 @@ void Form2::Form_Unload(std::int16_t& /*Cancel*/) {
     if (isVisible())
         showInField(CurrentKey);
     setCurrentKey(Text1->text());
-    if (confirmedKeyUnstored_) {
-        if (const platform::Result<> stored = SaveKey(); !stored)
-            tellKeyNotStored(messageOwner(), stored.failure(), true);
-    } else if (storedFormOutdated_) {
+    platform::Result<> key;
+    if (confirmedKeyUnstored_)
+        key = SaveKey();
+    else if (storedFormOutdated_)
         resealIfStillStored();
-    }
+    const platform::Result<> choice =
+        confirmedChoiceUnstored_ ? SaveOpenPgpChoice() : platform::Result<>();
+    tellNotStored(messageOwner(), key, choice, true);
 }
 
 // A stored key may be longer than the user can type; the field holds it whole,

@@ -44,7 +44,8 @@ protected:
 private:
     void createControls();
     void createOpenPgpBox();
-    void takeOpenPgpChoice();
+    platform::Result<> takeOpenPgpChoice();
+    platform::Result<> SaveOpenPgpChoice();
     void LoadKey();
     platform::Result<> SaveKey();
     bool differsFromStored() const;
@@ -64,6 +65,8 @@ private:
     bool storedFormOutdated_ = false;
     // A confirmed key whose writing failed: shut-down tries once more.
     bool confirmedKeyUnstored_ = false;
+    // The same for a confirmed «OpenPGP» choice.
+    bool confirmedChoiceUnstored_ = false;
     std::optional<QString> storedKeyProblem_;
 };
 

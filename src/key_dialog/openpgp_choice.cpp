@@ -1,6 +1,7 @@
 #include "key_dialog/openpgp_choice.h"
 
 #include "settings/settings_store.h"
+#include "settings/stored_key.h"
 
 namespace key_dialog {
 
@@ -16,8 +17,8 @@ bool loadOpenPgpChoice(const QString& keyRegPath) {
     return settings::GetDwordValue(settings::HKEY_CURRENT_USER, keyRegPath, valueName) != 0;
 }
 
-void saveOpenPgpChoice(const QString& keyRegPath, bool openPgp) {
-    settings::SaveDwordValue(settings::HKEY_CURRENT_USER, keyRegPath, valueName, openPgp ? 1 : 0);
+platform::Result<> saveOpenPgpChoice(const QString& keyRegPath, bool openPgp) {
+    return settings::storeChoice(settings::HKEY_CURRENT_USER, keyRegPath, valueName, openPgp);
 }
 
 } // namespace key_dialog

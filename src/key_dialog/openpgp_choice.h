@@ -2,6 +2,8 @@
 // box, kept in the hive beside the key.
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 
 namespace key_dialog {
@@ -11,6 +13,6 @@ extern bool OpenPgpInForce;
 
 // Off when nothing is stored under the key's registry path.
 bool loadOpenPgpChoice(const QString& keyRegPath);
-void saveOpenPgpChoice(const QString& keyRegPath, bool openPgp);
+platform::Result<> saveOpenPgpChoice(const QString& keyRegPath, bool openPgp);
 
 } // namespace key_dialog

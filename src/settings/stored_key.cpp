@@ -6,6 +6,8 @@
 #include "settings/opened_key.h"
 
 #include <QByteArray>
+#include <QtEndian>
+#include <array>
 
 namespace settings {
 
@@ -53,6 +55,17 @@ StoredKey fromPlainText(const QByteArray& bytes) {
     return {text, std::nullopt, !text.isEmpty()};
 }
 
+platform::Result<> writeValue(RootKey root, const QString& keyRegPath, const QString& name,
+                              std::uint32_t type, QByteArrayView bytes) {
+    OpenedKey opened;
+    if (RegistryHive::createKey(root, ansi(keyRegPath), opened.receiver()) != HiveStatus::success ||
+        RegistryHive::setValue(opened.handle(), ansi(name), type, bytes.data(),
+                               static_cast<std::uint32_t>(bytes.size())) != HiveStatus::success) {
+        return Failure{hiveFailure()};
+    }
+    return {};
+}
+
 } // namespace
 
 QString keyRegPathFor(const QString& programName) {
@@ -97,13 +110,15 @@ platform::Result<> storeKey(RootKey root, const QString& keyRegPath, const QStri
     // Without data protection there is no block; writing that would wipe the key stored before.
     if (block.isEmpty())
         return Failure{QStringLiteral("главный ключ, которым защищается ключ, недоступен")};
-    OpenedKey opened;
-    if (RegistryHive::createKey(root, ansi(keyRegPath), opened.receiver()) != HiveStatus::success ||
-        RegistryHive::setValue(opened.handle(), ansi(keyValueName()), REG_BINARY, block.constData(),
-                               static_cast<std::uint32_t>(block.size())) != HiveStatus::success) {
-        return Failure{hiveFailure()};
-    }
-    return {};
+    return writeValue(root, keyRegPath, keyValueName(), REG_BINARY, block);
+}
+
+platform::Result<> storeChoice(RootKey root, const QString& keyRegPath, const QString& name,
+                               bool chosen) {
+    RegistryHive::retryOpening();
+    std::array<char, 4> data{};
+    qToLittleEndian<std::int32_t>(chosen ? 1 : 0, data.data());
+    return writeValue(root, keyRegPath, name, REG_DWORD, QByteArrayView(data.data(), data.size()));
 }
 
 } // namespace settings

@@ -33,4 +33,9 @@ StoredKey readStoredKey(RootKey root, const QString& keyRegPath);
 // when it could not be opened before, since the user asked for this write.
 platform::Result<> storeKey(RootKey root, const QString& keyRegPath, const QString& key);
 
+// A choice kept beside the key, 1 or 0 as a REG_DWORD; written as the key is,
+// and saying why when it is not.
+platform::Result<> storeChoice(RootKey root, const QString& keyRegPath, const QString& name,
+                               bool chosen);
+
 } // namespace settings

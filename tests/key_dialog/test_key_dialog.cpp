@@ -49,6 +49,7 @@ const QString oldKey = QStringLiteral("old-secret-Q7");
 const QString typedKey = QStringLiteral("typed-secret-Z3");
 const QString cyrillicKey = QStringLiteral("Ключ к тайне");
 const QString keyNotStored = QStringLiteral("Ключ не удалось сохранить: ");
+const QString choiceNotStored = QStringLiteral("Выбор «OpenPGP» не удалось сохранить: ");
 
 // Longer than a 16-bit count of characters can hold, and not periodic, so
 // that a cut or a shifted piece shows.
@@ -885,6 +886,62 @@ private slots:
         Forms::Unload(dialog);
         QCOMPARE(storedProtectedKey(), std::optional<QString>(typedKey));
         QCOMPARE(forms::MessageBoxes::recordedForTests().size(), 1);
+    }
+
+    void aFailedWriteOfTheOpenPgpChoiceIsTold_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("freedBeforeTheEnd");
+        QTest::addColumn<QStringList>("unstored");
+        const QStringList choice{choiceNotStored};
+        const QStringList both{keyNotStored, choiceNotStored};
+        QTest::newRow("the choice alone, freed") << QString() << true << choice;
+        QTest::newRow("the choice alone, held") << QString() << false << choice;
+        QTest::newRow("with a new key, freed") << typedKey << true << both;
+        QTest::newRow("with a new key, held") << typedKey << false << both;
+    }
+
+    // Another program holds the hive's write lock when the box is ticked and
+    // confirmed: one message says what was not stored and why, the choice is in
+    // force all the same, and the end of the program tries once more; a second
+    // failure there is told once more.
+    void aFailedWriteOfTheOpenPgpChoiceIsTold() {
+        QFETCH(QString, typed);
+        QFETCH(bool, freedBeforeTheEnd);
+        QFETCH(QStringList, unstored);
+        storeProtected(oldKey);
+        Form2 dialog;
+        Forms::Load(dialog);
+        test_support::HiveLockHolder holder(QStringLiteral(SETTINGS_STORE_HELPER), 600000);
+        QVERIFY(holder.waitUntilHeld());
+        showAndAnswer(dialog, [&](Form2& shown) {
+            if (!typed.isEmpty())
+                typeKey(shown, typed);
+            shown.Check1->click();
+            clickOk(shown);
+        });
+        QVERIFY(key_dialog::OpenPgpInForce);
+        if (freedBeforeTheEnd)
+            holder.release();
+        QVERIFY(!storedValue("OpenPGP"));
+        Forms::Unload(dialog);
+
+        const QStringList told = forms::MessageBoxes::recordedForTests();
+        QCOMPARE(told.size(), freedBeforeTheEnd ? 1 : 2);
+        for (const QString& message : told) {
+            const QStringList lines = message.split(u'\n');
+            QCOMPARE(lines.size(), unstored.size() + 1);
+            for (qsizetype line = 0; line < unstored.size(); ++line) {
+                QVERIFY2(lines[line].startsWith(unstored[line]), qPrintable(message));
+                // The cause follows.
+                QVERIFY2(lines[line].size() > unstored[line].size() + 1, qPrintable(message));
+            }
+        }
+        const QString keyInTheEnd = freedBeforeTheEnd && !typed.isEmpty() ? typedKey : oldKey;
+        QCOMPARE(storedProtectedKey(), std::optional<QString>(keyInTheEnd));
+        holder.release();
+        Form2 nextRun;
+        Forms::Load(nextRun);
+        QCOMPARE(key_dialog::OpenPgpInForce, freedBeforeTheEnd);
     }
 
 private:
