@@ -10,6 +10,14 @@ bool isCrLfAt(QStringView text, qsizetype index) {
            text[index + 1] == u'\n';
 }
 
+std::pair<qsizetype, qsizetype> lineAround(QStringView text, qsizetype position, qsizetype reach) {
+    const qsizetype from = std::max<qsizetype>(0, position - reach);
+    const qsizetype lineStart = text.sliced(from, position - from).lastIndexOf(u"\r\n");
+    const qsizetype to = std::min(text.size(), position + reach);
+    const qsizetype lineEnd = text.sliced(position, to - position).indexOf(u"\r\n");
+    return {lineStart >= 0 ? from + lineStart + 2 : from, lineEnd >= 0 ? position + lineEnd : to};
+}
+
 // C0 controls but TAB, and DEL, show as their pictures from the Control Pictures
 // block. C1 controls, and the units a text layout would take for paragraph or
 // object boundaries, show as U+FFFD.

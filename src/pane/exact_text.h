@@ -4,10 +4,15 @@
 
 #include <QString>
 #include <QStringView>
+#include <utility>
 
 namespace pane::exact_text {
 
 bool isCrLfAt(QStringView text, qsizetype index);
+
+// The stretch of position's line of CR LF, without the CR LF, that lies within
+// reach units of it.
+std::pair<qsizetype, qsizetype> lineAround(QStringView text, qsizetype position, qsizetype reach);
 
 // The character shown for a unit, one for one, so that a shown index is a text index.
 QChar shownUnit(QChar unit);

@@ -23,14 +23,7 @@ struct WordBounds {
 };
 
 WordBounds wordBoundsAround(QStringView text, qsizetype position) {
-    qsizetype start = std::max<qsizetype>(0, position - wordReach);
-    const qsizetype lineStart = text.sliced(start, position - start).lastIndexOf(u"\r\n");
-    if (lineStart >= 0)
-        start += lineStart + 2;
-    qsizetype end = std::min(text.size(), position + wordReach);
-    const qsizetype lineEnd = text.sliced(position, end - position).indexOf(u"\r\n");
-    if (lineEnd >= 0)
-        end = position + lineEnd;
+    const auto [start, end] = lineAround(text, position, wordReach);
     WordBounds bounds{start, {}};
     const QString window = shown(text.sliced(start, end - start));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);

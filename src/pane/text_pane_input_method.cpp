@@ -1,5 +1,6 @@
 // Composing text through an input method: its preedit, commits and what it may
 // ask of the text around the caret.
+#include "pane/exact_text.h"
 #include "pane/text_pane.h"
 #include "pane/text_pane_metrics.h"
 
@@ -37,13 +38,7 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const {
     // The surrounding text is the caret's line of CR LF, or a stretch of it.
-    const qsizetype from = std::max<qsizetype>(0, position_ - wordReach);
-    const qsizetype lineStart =
-        QStringView(text_).sliced(from, position_ - from).lastIndexOf(u"\r\n");
-    const qsizetype start = lineStart >= 0 ? from + lineStart + 2 : from;
-    const qsizetype to = std::min(text_.size(), position_ + wordReach);
-    const qsizetype lineEnd = QStringView(text_).sliced(position_, to - position_).indexOf(u"\r\n");
-    const qsizetype end = lineEnd >= 0 ? position_ + lineEnd : to;
+    const auto [start, end] = exact_text::lineAround(text_, position_, wordReach);
     switch (query) {
     case Qt::ImEnabled:
         return true;
