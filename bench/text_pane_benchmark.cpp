@@ -19,7 +19,6 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
@@ -109,14 +108,12 @@ struct PaneSubject : Shown<pane::TextPane> {
     void moveTo(int position) { editor->setSelection(position, position); }
     bool atEnd() const { return editor->cursorPosition() == editor->textLength(); }
     qsizetype length() const { return editor->textLength(); }
-    // As a copy from another pane leaves it.
+    // Copied from another pane.
     void putOnClipboard(const QString& text) {
-        auto* data = new QMimeData;
-        data->setText(text);
-        data->setData(pane::TextPane::exactTextMimeType,
-                      QByteArray(reinterpret_cast<const char*>(text.utf16()),
-                                 text.size() * qsizetype(sizeof(char16_t))));
-        QGuiApplication::clipboard()->setMimeData(data);
+        pane::TextPane source;
+        source.setText(text);
+        source.selectAll();
+        source.copy();
     }
 };
 
