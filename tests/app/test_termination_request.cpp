@@ -2,6 +2,7 @@
 // close box: the placement is stored, and it exits cleanly, also when the
 // request comes during a slow start or during a cipher run. No key was
 // confirmed in those runs, so none is stored.
+#include "lock_holders.h"
 #include "main_window/termination.h"
 #include "main_window_fixture.h"
 #include "platform/registry_hive.h"
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -27,35 +26,6 @@ bool holdsOpen(qint64 pid, const QString& file) {
     return std::any_of(links.begin(), links.end(),
                        [&](const QFileInfo& link) { return link.symLinkTarget() == file; });
 }
-
-// The hive's lock taken by this process, as another copy of the program takes it.
-class HeldHiveLock {
-public:
-    explicit HeldHiveLock(const QString& folder) {
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        path_ = folder + QStringLiteral("/settings.db.lock");
-        descriptor_ =
-            ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        held_ = descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX) == 0;
-    }
-    ~HeldHiveLock() { release(); }
-    HeldHiveLock(const HeldHiveLock&) = delete;
-    HeldHiveLock& operator=(const HeldHiveLock&) = delete;
-
-    bool held() const { return held_; }
-    QString path() const { return path_; }
-    void release() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = -1;
-    }
-
-private:
-    QString path_;
-    int descriptor_ = -1;
-    bool held_ = false;
-};
 
 } // namespace
 
@@ -82,10 +52,15 @@ private slots:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("d")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        std::optional<HeldHiveLock> lock;
+        const QString hiveFolder = configHome + QStringLiteral("/tainoslov");
+        const QString lockFile = hiveFolder + QStringLiteral("/settings.db.lock");
+        std::optional<test_support::FlockHolder> lock;
         if (duringASlowStart) {
-            lock.emplace(configHome + QStringLiteral("/tainoslov"));
-            QVERIFY(lock->held());
+            QVERIFY(QDir().mkpath(hiveFolder));
+            QVERIFY(QFile::setPermissions(hiveFolder,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            lock.emplace(lockFile);
+            QVERIFY(lock->waitUntilHeld());
         }
         QProcess program;
         program.setProcessEnvironment(environment);
@@ -93,10 +68,10 @@ private slots:
         program.start(QStringLiteral(TAINOSLOV_PROGRAM), QStringList());
         QVERIFY(program.waitForStarted());
         if (duringASlowStart) {
-            QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), lock->path()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), lockFile), 10000);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                QFile::exists(configHome + QStringLiteral("/tainoslov/settings.db")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hiveFolder + QStringLiteral("/settings.db")),
+                                     10000);
         }
 
         ::kill(pid_t(program.processId()), signal);
