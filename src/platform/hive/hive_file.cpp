@@ -38,15 +38,6 @@ Failure at(const QString& file, const QString& reason) {
     return Failure{file + QStringLiteral(": ") + reason};
 }
 
-bool isRegularFile(const QString& path, FileIdentity* identity = nullptr) {
-    struct stat status {};
-    if (::lstat(nativePath(path).constData(), &status) != 0)
-        return false;
-    if (identity)
-        *identity = {status.st_dev, status.st_ino};
-    return S_ISREG(status.st_mode);
-}
-
 void tellMovedAside(const QString& file, const QString& target) {
     noteForTheUser(QStringLiteral("«%1» не был годным файлом настроек; он перенесён в «%2».")
                        .arg(file, target));
@@ -77,12 +68,12 @@ Result<> moveAside(const QString& file, const FileIdentity& seen, const QString&
 // would block an open or refuse it at every start: it goes aside, as a damaged
 // hive does; the command line only refuses it.
 Result<> clearNonRegular(const QString& path) {
-    FileIdentity identity;
-    if (!pathExists(path) || isRegularFile(path, &identity))
+    struct stat status {};
+    if (::lstat(nativePath(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
         return {};
     if (settingsFoldersKeptUnchanged())
         return at(path, QStringLiteral("это не обычный файл"));
-    const Result<QString> target = moveAsideUnlessChanged(path, identity);
+    const Result<QString> target = moveAsideUnlessChanged(path, {status.st_dev, status.st_ino});
     if (!target)
         return at(path, QStringLiteral("это не обычный файл, и его не удалось убрать"));
     if (!target->isEmpty()) {
