@@ -50,16 +50,6 @@ CodePoint codePointAt(QByteArrayView bytes, qsizetype at) {
     return point;
 }
 
-bool isUtf8(QByteArrayView bytes) {
-    for (qsizetype at = 0; at < bytes.size();) {
-        const int length = codePointAt(bytes, at).length;
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
-}
-
 Failure codeZeroAt(qsizetype character) {
     return Failure{QStringLiteral("в ключе знак с кодом 0 (знак %1); такой ключ шифр не применит")
                        .arg(character)};
@@ -99,7 +89,8 @@ Result<SecretBytes> codesAsTheyAre(QByteArrayView bytes) {
 } // namespace
 
 Result<SecretBytes> keyCodesOf(QByteArrayView bytes, const platform::CodePage& page) {
-    return isUtf8(bytes) ? codesOfUtf8(bytes, page) : codesAsTheyAre(bytes);
+    // Qt's check refuses what codePointAt refuses, so codesOfUtf8 meets no fault.
+    return bytes.isValidUtf8() ? codesOfUtf8(bytes, page) : codesAsTheyAre(bytes);
 }
 
 SecretBytes keyCodesOf(const QString& key, const platform::CodePage& page) {
