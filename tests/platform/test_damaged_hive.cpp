@@ -296,14 +296,6 @@ void DamagedHiveTest::unopenableHiveFailsCleanly() {
     RegistryHive::closeKey(key);
 }
 
-namespace {
-
-QString hiveFolderOf(const QTemporaryDir& configHome) {
-    return configHome.path() + QStringLiteral("/tainoslov");
-}
-
-} // namespace
-
 // Another copy stuck with the hive's lock costs one bounded wait: the calls
 // after it fail at once, also once the lock is free, until a write is asked for.
 void DamagedHiveTest::aHiveThatCouldNotBeOpenedIsTriedAgainOnlyWhenAsked() {
@@ -311,8 +303,7 @@ void DamagedHiveTest::aHiveThatCouldNotBeOpenedIsTriedAgainOnlyWhenAsked() {
     QCOMPARE(RegistryHive::createKey(root, "Software", &key), HiveStatus::success);
     RegistryHive::closeKey(key);
     RegistryHive::resetForTests();
-    test_support::FlockHolder holder(hiveFolderOf(*configHome_) +
-                                     QStringLiteral("/settings.db.lock"));
+    test_support::FlockHolder holder(hiveFolder() + QStringLiteral("/settings.db.lock"));
     QVERIFY(holder.waitUntilHeld());
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
@@ -332,7 +323,7 @@ void DamagedHiveTest::aHiveThatCouldNotBeOpenedIsTriedAgainOnlyWhenAsked() {
 // A copy killed while it laid out a first hive leaves its temporary; one that
 // another process still holds is being laid out and stays.
 void DamagedHiveTest::deadCopiesTemporariesAreRemovedHeldOnesKept() {
-    const QString folder = hiveFolderOf(*configHome_);
+    const QString folder = hiveFolder();
     QVERIFY(QDir().mkpath(folder));
     const QString dead = folder + QStringLiteral("/.settings.db-Dead01");
     const QString held = folder + QStringLiteral("/.settings.db-Held01");
@@ -363,14 +354,14 @@ void DamagedHiveTest::aSettingsFolderLinkIsFollowedOnlyToTheUsersOwn() {
     QCOMPARE(::chmod(nativeTarget.constData(), 0755), 0);
     if (anotherUsers)
         QCOMPARE(::chown(nativeTarget.constData(), ::getuid() + 4242, ::getgid()), 0);
-    QVERIFY(QFile::link(target, hiveFolderOf(*configHome_)));
+    QVERIFY(QFile::link(target, hiveFolder()));
 
     if (anotherUsers)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hive unavailable")));
     HiveKey key = 0;
     const HiveStatus status = RegistryHive::createKey(root, "Software", &key);
     RegistryHive::closeKey(key);
-    QVERIFY(QFileInfo(hiveFolderOf(*configHome_)).isSymLink());
+    QVERIFY(QFileInfo(hiveFolder()).isSymLink());
     if (anotherUsers) {
         QCOMPARE(status, HiveStatus::storageFailed);
         QVERIFY2(
@@ -410,7 +401,7 @@ void DamagedHiveTest::aReplacedValueLeavesNothingInTheFile() {
     QCOMPARE(writeValue(key, "Key", 3, QByteArray(secret.size(), 'x')), HiveStatus::success);
     RegistryHive::closeKey(key);
     RegistryHive::resetForTests();
-    const QDir folder(hiveFolderOf(*configHome_));
+    const QDir folder(hiveFolder());
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
         QFile file(folder.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
