@@ -124,9 +124,10 @@ Result<QString> privateFolder(const QString& folder) {
             return folder;
         makeFolders(path);
     }
-    if (::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode))
+    const bool seen = ::lstat(path.constData(), &status) == 0;
+    if (seen && S_ISLNK(status.st_mode))
         return linkedFolder(folder);
-    if (::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+    if (seen && S_ISDIR(status.st_mode) &&
         ((status.st_mode & 07777) == 0700 || foldersKeptUnchanged ||
          ::chmod(path.constData(), 0700) == 0)) {
         return folder;
