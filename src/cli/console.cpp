@@ -1,5 +1,8 @@
 #include "cli/console.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace cli {
 
 bool writeAll(QIODevice& device, const QByteArray& bytes) {
@@ -14,6 +17,10 @@ bool writeAll(QIODevice& device, const QByteArray& bytes) {
 
 void say(Console& console, const QString& line) {
     writeAll(console.errors, (QStringLiteral("tainoslov-cli: ") + line + u'\n').toUtf8());
+}
+
+QString systemReason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace cli

@@ -27,4 +27,7 @@ struct Console {
 bool writeAll(QIODevice& device, const QByteArray& bytes);
 void say(Console& console, const QString& line);
 
+// Why the last system call failed, in the user's language.
+QString systemReason();
+
 } // namespace cli

@@ -10,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -103,10 +102,6 @@ Failure tooLong(const QString& path) {
     return Failure{QStringLiteral("%1 длиннее %2 знаков, а ключ длиннее быть не может")
                        .arg(keyName(path))
                        .arg(longestKey)};
-}
-
-QString systemReason() {
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // One line, read byte by byte straight into wiped memory, so that nothing of

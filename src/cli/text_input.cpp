@@ -1,7 +1,8 @@
 #include "cli/text_input.h"
 
+#include "cli/console.h"
+
 #include <QDir>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,10 +14,6 @@ using platform::Failure;
 using platform::Result;
 
 namespace {
-
-QString systemReason() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // Unnamed, so that nothing of the text stays behind when the run ends in any way.
 Result<std::unique_ptr<QFile>> privateTemporaryFile() {
