@@ -59,20 +59,6 @@ bool isDefaultKey(const SecretBytes& password) {
     return password.view() == QByteArrayView(build_settings::DefaultKey);
 }
 
-} // namespace
-
-Result<> openPgpConflictIn(const Request& request) {
-    if (request.openPgp && request.decrypting) {
-        return Failure{
-            QStringLiteral("--openpgp только для encrypt: decrypt сам узнаёт сообщение OpenPGP")};
-    }
-    if (request.binary && !request.openPgp)
-        return Failure{QStringLiteral("--binary указывается только вместе с --openpgp")};
-    return {};
-}
-
-namespace {
-
 Result<RunKeys> readRunKeys(const Request& request, Console& console) {
     const bool needsCodes = !request.openPgp;
     const bool needsPassword = request.openPgp || request.decrypting;
@@ -105,6 +91,16 @@ Result<RunKeys> readRunKeys(const Request& request, Console& console) {
 }
 
 } // namespace
+
+Result<> openPgpConflictIn(const Request& request) {
+    if (request.openPgp && request.decrypting) {
+        return Failure{
+            QStringLiteral("--openpgp только для encrypt: decrypt сам узнаёт сообщение OpenPGP")};
+    }
+    if (request.binary && !request.openPgp)
+        return Failure{QStringLiteral("--binary указывается только вместе с --openpgp")};
+    return {};
+}
 
 Result<RunKeys> obtainRunKeys(const Request& request, Console& console) {
     Result<RunKeys> keys = readRunKeys(request, console);
