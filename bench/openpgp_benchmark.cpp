@@ -23,12 +23,18 @@ QByteArray ourMessage() {
                                    cipher::OpenPgpArmour::armoured);
 }
 
-const QStringList gpgParameters = {QStringLiteral("--armor"),  QStringLiteral("--cipher-algo"),
-                                   QStringLiteral("AES256"),   QStringLiteral("--compress-algo"),
-                                   QStringLiteral("none"),     QStringLiteral("--s2k-mode"),
-                                   QStringLiteral("3"),        QStringLiteral("--s2k-digest-algo"),
-                                   QStringLiteral("SHA256"),   QStringLiteral("--s2k-count"),
-                                   QStringLiteral("65011712"), QStringLiteral("--no-symkey-cache")};
+const QStringList gpgParameters = {QStringLiteral("--armor"),
+                                   QStringLiteral("--cipher-algo"),
+                                   QStringLiteral("AES256"),
+                                   QStringLiteral("--compress-algo"),
+                                   QStringLiteral("none"),
+                                   QStringLiteral("--s2k-mode"),
+                                   QStringLiteral("3"),
+                                   QStringLiteral("--s2k-digest-algo"),
+                                   QStringLiteral("SHA256"),
+                                   QStringLiteral("--s2k-count"),
+                                   QString::number(cipher::openPgpS2kIterations),
+                                   QStringLiteral("--no-symkey-cache")};
 
 void BM_OpenPgpEncryptFullPane(benchmark::State& state) {
     const QByteArray literal = fullPaneLiteral();
