@@ -130,7 +130,7 @@ private:
         const Result<qint64> got = text.peek(block_.data(), blockSize);
         if (!got)
             return got.failure();
-        return openPgp_.takes(QByteArrayView(block_.data(), *got));
+        return OpenPgpRun::takes(QByteArrayView(block_.data(), *got));
     }
 
     bool cipherKeyWalk(const QString& input, const QString& output, TextInput& text,

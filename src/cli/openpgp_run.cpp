@@ -115,9 +115,7 @@ Result<> openPgpKeyAllowed(const SecretBytes& password) {
     return {};
 }
 
-bool OpenPgpRun::takes(QByteArrayView start) const {
-    if (!request_.decrypting)
-        return request_.openPgp;
+bool OpenPgpRun::takes(QByteArrayView start) {
     return cipher::isArmouredOpenPgp(start) || cipher::isBinaryOpenPgp(start);
 }
 

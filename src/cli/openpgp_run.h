@@ -44,9 +44,9 @@ public:
     OpenPgpRun(const Request& request, const std::optional<platform::SecretBytes>& password)
         : request_(request), password_(password) {}
 
-    // Whether an input that begins with these bytes goes this way, not
-    // through the key-walk cipher.
-    bool takes(QByteArrayView start) const;
+    // Whether decrypt takes an input that begins with these bytes this way,
+    // not through the key-walk cipher.
+    static bool takes(QByteArrayView start);
     platform::Result<QByteArray> encrypt(QByteArrayView literal) const;
     // The literal data of a message that passed its check.
     platform::Result<platform::WipedBuffer> decrypt(QByteArrayView message) const;
