@@ -43,6 +43,21 @@ QByteArray gpgMessage(const QByteArray& literal, const QStringList& options) {
     return run.output;
 }
 
+// Made once with the password: a fresh salt each run would give a wrong key a
+// 1 in 65536 chance of passing the quick check and being told as damage.
+const QByteArray ourFixedMessage =
+    "-----BEGIN PGP MESSAGE-----\r\n"
+    "\r\n"
+    "ww0ECQMIlqvLEvI3gS7/0nMBJR5PTeedYFFkmetTCS97mE13sp5lyJaDfydQ191ci1nZBikhQio7\r\n"
+    "LiGMa1JEVcxC75TWj3AlCHVlU5AAg4KgiqUnmB/VTxrXxbpz3YFBL4eJtmJ+9Kt/f8NpGKuNqziN\r\n"
+    "QgciX4j+1qdrBYfpHEU4mQz5\r\n"
+    "=eSKo\r\n"
+    "-----END PGP MESSAGE-----\r\n";
+const QByteArray gpgFixedMessage = QByteArray::fromBase64(
+    "jA0ECQMCzxkWdbtjuc7/0ngB0F6QHvRO9SHQE/"
+    "5JM6vCoqfr4vfMRtAe09OdP2WHlfdocbV64FSM1p3Qb5C7Q4drYUIDsP/"
+    "QjeORTJL73+YOKBxmAbe+lQrIUh+a2RL9jDVzwnR7zED3UX1Mx9OArJ5xbbt5icLwZOq9XKq/27vofKuofSCHHZo=");
+
 QByteArray opened(const platform::Result<platform::WipedBuffer>& result) {
     return result ? QByteArray(result->data(), qsizetype(result->size())) : QByteArray();
 }
@@ -177,9 +192,9 @@ private slots:
         const QByteArray armoured = ourMessage(literal);
         const QByteArray binary = ourMessage(literal, OpenPgpArmour::binary);
         QTest::newRow("wrong key")
-            << armoured << QByteArray("не тот ключ") << OpenPgpFault::wrongKey;
+            << ourFixedMessage << QByteArray("не тот ключ") << OpenPgpFault::wrongKey;
         QTest::newRow("wrong key, gpg's message")
-            << gpgMessage(literal, {}) << QByteArray("не тот ключ") << OpenPgpFault::wrongKey;
+            << gpgFixedMessage << QByteArray("не тот ключ") << OpenPgpFault::wrongKey;
         QTest::newRow("one armour character changed")
             << withOneArmourCharacterChanged(armoured) << password << OpenPgpFault::damaged;
         QTest::newRow("one bit of the binary flipped")

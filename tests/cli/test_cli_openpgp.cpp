@@ -37,6 +37,16 @@ QByteArray randomBytes(qsizetype length) {
     return bytes;
 }
 
+// Made once by gpg with the password: a fresh salt each run would give a wrong
+// key a 1 in 65536 chance of passing the quick check and being told as damage.
+const QByteArray fixedMessage = "-----BEGIN PGP MESSAGE-----\n"
+                                "\n"
+                                "jA0ECQMCPxDAn9bHG+H/0ngBeyi72s/S8YAehpHBGVkMkdcubdobvnTVcU36eJDZ\n"
+                                "qmoB/Vs6pIxAsS1l3CsF7bNTIS3gxo/le59EiTigaVQTiRfm71mE/zqBJwqo0J6P\n"
+                                "rIPKyQuoWcniuu/siKZwmLZnL5xNlom+3ZzP8vUK84XZyNznOCniqpw=\n"
+                                "=+DmQ\n"
+                                "-----END PGP MESSAGE-----\n";
+
 // As the key dialog stores it.
 void storeWindowKey(const QString& key) {
     QVERIFY(settings::storeKey(settings::HKEY_CURRENT_USER,
@@ -175,8 +185,8 @@ private slots:
         const QByteArray armour = gpgMessage(literal, {QStringLiteral("--armor")});
         const QByteArray binary = gpgMessage(literal);
         using cipher::OpenPgpFault;
-        QTest::newRow("wrong key")
-            << armour << QByteArray("не тот") << cipher::openPgpFaultText(OpenPgpFault::wrongKey);
+        QTest::newRow("wrong key") << fixedMessage << QByteArray("не тот")
+                                   << cipher::openPgpFaultText(OpenPgpFault::wrongKey);
         QByteArray changed = armour;
         const qsizetype at = changed.indexOf("\n=") - 20;
         changed[at] = changed[at] == 'A' ? 'B' : 'A';
