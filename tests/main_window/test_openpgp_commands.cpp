@@ -25,6 +25,16 @@ namespace {
 
 const QString key = QStringLiteral("Ключ из семи слов для писем");
 
+// Made once by gpg with the key: a fresh salt each run would give a wrong key a
+// 1 in 65536 chance of passing the quick check and being told as damage.
+const QByteArray fixedMessage = "-----BEGIN PGP MESSAGE-----\n"
+                                "\n"
+                                "jA0ECQMC1CGZyiAMDGT/0l8BJAbcEazSEcFhGAcv+TNOLtmH+IameHCpEw8uAiYx\n"
+                                "AfJO9SayG8ShtvrtRTPIdlCetbuMt3emwd5yWkaJcjKO6zkM0GDqV2sXcxIBtTST\n"
+                                "wk32fCR9rPNqEKGgwPFD0A==\n"
+                                "=UwwQ\n"
+                                "-----END PGP MESSAGE-----\n";
+
 QByteArray gpgArmour(const QByteArray& literal, const QStringList& options = {}) {
     const test_support::ProcessRun run = GpgRunner::encryptSymmetric(
         literal, key.toUtf8(), QStringList{QStringLiteral("--armor")} + options);
@@ -152,8 +162,9 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("told");
         const QByteArray armour = gpgArmour(QStringLiteral("Тайна, которой не видно.").toUtf8());
-        QTest::newRow("wrong key") << QString::fromLatin1(armour) << QStringLiteral("другой ключ")
-                                   << cipher::openPgpFaultText(cipher::OpenPgpFault::wrongKey);
+        QTest::newRow("wrong key")
+            << QString::fromLatin1(fixedMessage) << QStringLiteral("другой ключ")
+            << cipher::openPgpFaultText(cipher::OpenPgpFault::wrongKey);
         QByteArray changed = armour;
         changed[changed.indexOf("\n=") - 8] =
             changed[changed.indexOf("\n=") - 8] == 'A' ? 'B' : 'A';
